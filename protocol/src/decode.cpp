@@ -1,1 +1,151 @@
 #include "protocol/decode.h"
+
+#include "protocol/numeric.h"
+#include "protocol/requests.h"
+
+#include <string>
+#include <utility>
+
+namespace vt480 {
+
+namespace {
+
+using Target = BoxWrite::Target;
+using Action = BoxWrite::Action;
+
+// Start addresses further out than this put every register (at most 127) beyond the seven value
+// boxes; clamping them keeps the slot arithmetic far from overflow.
+constexpr int64_t kStartBound = 1'000'000;
+
+// The shift from register position to value box, from the start address typed at decoding time:
+// 0 for an empty or non-numeric text, else twice the start address less one.
+int64_t SlotOffset(std::string_view startText)
+{
+    const auto number = ParseNumber(startText);
+    if (!number)
+        return 0;
+    const auto down = RoundDown(*number);
+    int64_t s = down ? *down : (*number < 0 ? -kStartBound : kStartBound);
+    if (s > kStartBound)
+        s = kStartBound;
+    if (s < -kStartBound)
+        s = -kStartBound;
+    return s == 0 ? 0 : 2 * (s - 1);
+}
+
+// A tenth-unit reading as "#0.0": at least one digit before the point, one after it.
+std::string Tenths(int64_t v)
+{
+    const int64_t magnitude = v < 0 ? -v : v;
+    std::string text = v < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    text += '.';
+    text += std::to_string(magnitude % 10);
+    return text;
+}
+
+// The text a register value shows in the value box of the given slot (0 .. 6).
+std::string SlotText(int64_t slot, int64_t v)
+{
+    if (slot == 0) {
+        if (v > 20000)
+            v -= 65535; // the controller's own offset for below-zero readings
+        return Tenths(v);
+    }
+    if (slot >= 3 && v > 32768)
+        v -= 65536;
+    return std::to_string(v);
+}
+
+void DecodeReadData(std::span<const uint8_t> b, std::string_view startText,
+                    std::vector<BoxWrite> &out)
+{
+    const size_t n = b.size();
+    if (n < 3)
+        return;
+    const int64_t offset = SlotOffset(startText);
+    const int registers = b[2] / 2;
+    uint8_t high = 0;
+    uint8_t low = 0;
+    for (int k = 0; k < registers; ++k) {
+        const size_t i = 3 + 2 * static_cast<size_t>(k);
+        // A half past the end of a short reply keeps the previous register's half.
+        if (i < n)
+            high = b[i];
+        if (i + 1 < n)
+            low = b[i + 1];
+        int64_t v = high * 256 + low;
+        if (v == 0xFFFF)
+            v = 0;
+        const int64_t slot = k + offset;
+        if (slot >= 0 && slot <= 6)
+            out.push_back(
+                {Target::txtValue, static_cast<int>(slot), Action::SetText, SlotText(slot, v)});
+        if (k <= 6)
+            out.push_back({Target::txtValue, k, Action::SetBlack, {}});
+    }
+}
+
+void ShowAddress(uint8_t address, std::vector<BoxWrite> &out)
+{
+    const std::string text = std::to_string(address);
+    out.push_back({Target::txtSetID0, 0, Action::SetText, text});
+    out.push_back({Target::txtStationID, 0, Action::SetText, text});
+}
+
+// The answer to an address change. Byte 3 is shown when set; the standard Modbus echo of a
+// register write carries 0 there and the new address in byte 5, so that one is shown instead.
+// Address 0 is the broadcast address and is never put into the address boxes.
+void DecodeChangeAddr(std::span<const uint8_t> b, std::vector<BoxWrite> &out)
+{
+    if (b.size() >= 4 && b[3] != 0)
+        ShowAddress(b[3], out);
+    else if (b.size() >= 6 && b[5] != 0)
+        ShowAddress(b[5], out);
+}
+
+// Eleven bytes, each the code point of one character, as UTF-8.
+void DecodeDevInfo(std::span<const uint8_t> b, std::vector<BoxWrite> &out)
+{
+    if (b.size() < 14)
+        return;
+    std::string text;
+    for (size_t i = 3; i <= 13; ++i) {
+        const uint8_t c = b[i];
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.push_back({Target::TXTtype, 0, Action::SetText, std::move(text)});
+}
+
+} // namespace
+
+std::vector<BoxWrite> DecodeReply(std::span<const uint8_t> reply, int16_t replyKind,
+                                  std::string_view startText)
+{
+    std::vector<BoxWrite> writes;
+    switch (replyKind) {
+    case ReadData:
+        DecodeReadData(reply, startText, writes);
+        break;
+    case ChangeAddr:
+        DecodeChangeAddr(reply, writes);
+        break;
+    case EchoAddr:
+        if (!reply.empty())
+            ShowAddress(reply[0], writes);
+        break;
+    case DevInfo:
+        DecodeDevInfo(reply, writes);
+        break;
+    default:
+        break;
+    }
+    return writes;
+}
+
+} // namespace vt480
