@@ -49,7 +49,7 @@ std::string SlotText(int64_t slot, int64_t v)
 {
     if (slot == 0) {
         if (v > 20000)
-            v -= 65535; // the controller's own offset for below-zero readings
+            v -= 65535; // readings below zero count back from 65535, not 65536
         return Tenths(v);
     }
     if (slot >= 3 && v > 32768)
