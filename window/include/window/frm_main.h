@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -9,12 +11,16 @@
 #include <array>
 #include <functional>
 
+class QEvent;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QShowEvent;
 class QTimer;
+class QWheelEvent;
 
 namespace vt480 {
 
@@ -31,6 +37,16 @@ public:
 
 signals:
     void Click();
+
+protected:
+    void showPopup() override;
+    void hidePopup() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_listChoice = false; // the next activation is a choice of an entry, not typed text
 };
 
 // The cycle timer: a precise window timer that ticks while enabled with an interval above 0.
@@ -105,6 +121,9 @@ public:
     void setUrlOpener(std::function<void(const QUrl &)> opener);
     static QUrl ProductUrl();
 
+    // The window's font; message boxes owned by the window use it too.
+    static QFont WindowFont();
+
     // Finds a control by its one name ("txtValue(3)", "Frame5"...); nullptr when there is none.
     QWidget *control(const QString &name) const;
 
@@ -154,8 +173,17 @@ public:
     // Bottom of the window
     QLabel *lblurl = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    // (implementation members go here)
+    void build();
+    QLabel *image(Indicator which) const;
+
+    QHash<QString, QWidget *> m_controls;
+    std::function<void(const QUrl &)> m_openUrl;
+    bool m_placed = false;
 };
 
 } // namespace vt480

@@ -1,0 +1,513 @@
+#include "window/frm_main.h"
+
+#include "images.h"
+#include "window/line_shape.h"
+
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QStyleFactory>
+#include <QTextDocument>
+#include <cmath>
+
+namespace vt480 {
+
+namespace {
+
+constexpr char kProductHost[] = VT480_PRODUCT_HOST;
+constexpr char kCaption[] = "VT480温度控制器工具软件";
+constexpr char kIndicatorTip[] = "数据采集通讯状态指示";
+
+const QColor kBackground(224, 224, 224);
+const QColor kHintRed(255, 0, 0);
+const QColor kLinkBlue(0, 0, 255);
+
+enum class Kind { Group, Label, Combo, Panel, Image, Button, Text, MultiLineText, Line };
+
+enum Flag : unsigned {
+    Plain = 0,
+    Hidden = 1u << 0,      // exists, visible flag off
+    Red = 1u << 1,         // red text
+    Centred = 1u << 2,     // text centred
+    Transparent = 1u << 3, // no background of its own, black text
+    Link = 1u << 4,        // blue, underlined, sized to its text, opens the product page
+    Arial = 1u << 5,       // Arial 10.5 pt
+    WideBlanks = 1u << 6,  // blanks as wide as half a character, so the gaps fit the boxes
+};
+
+// One control of the window. Places and sizes are in twips (15 to a pixel) relative to the
+// parent; a line gives its two end points instead. Items of a list are separated by '|'.
+struct ControlSpec
+{
+    const char *name;
+    Kind kind;
+    const char *parent; // "" for the window itself
+    const char *text;   // caption or default text
+    int left, top, width, height;
+    unsigned flags = Plain;
+    const char *items = nullptr;
+};
+
+constexpr int kRowLabel = 240, kRowBox = 1680, kRowSet = 2760, kRowHint = 3720;
+
+// The whole layout, in creation order: later controls lie above earlier ones.
+const ControlSpec kControls[] = {
+    {"Frame5", Kind::Group, "", "串口设置", 0, 120, 2415, 5895},
+    {"Frame10", Kind::Group, "", "MODBUS设置", 2520, 0, 7095, 735},
+    {"Frame12", Kind::Group, "", "设备地址修改操作", 2520, 840, 7095, 975},
+    {"Frame3", Kind::Group, "", "数据及参数查询", 2520, 1920, 7095, 4095},
+
+    // Serial settings
+    {"Label3", Kind::Label, "Frame5", "串口号", 360, 240, 1092, 252},
+    {"Combo1", Kind::Combo, "Frame5", "COM4", 1080, 240, 855, 300, Plain,
+     "COM1|COM2|COM3|COM4|COM5|COM6|COM7|COM8|COM9|COM10|COM11|COM12|COM13|COM14|COM15|COM16|"
+     "COM17|COM18|COM19|COM20|COM21|COM22|COM23|COM24|COM25"},
+    {"Label5(2)", Kind::Label, "Frame5", "波特率", 360, 600, 612, 252},
+    {"Combo2", Kind::Combo, "Frame5", "9600", 1080, 600, 855, 300},
+    {"Label5(0)", Kind::Label, "Frame5", "校验位", 360, 960, 612, 252},
+    {"Combo3", Kind::Combo, "Frame5", "无校验", 1080, 960, 855, 300, Plain, "无校验"},
+    {"Label5(1)", Kind::Label, "Frame5", "数据位", 360, 1320, 612, 252},
+    {"Combo4", Kind::Combo, "Frame5", "8", 1080, 1320, 855, 300, Plain, "8"},
+    {"Label5(3)", Kind::Label, "Frame5", "停止位", 360, 1680, 612, 252},
+    {"Combo5", Kind::Combo, "Frame5", "1", 1080, 1680, 855, 300, Plain, "1"},
+    {"Picture2", Kind::Panel, "Frame5", "", 600, 2160, 900, 255},
+    {"imgNotConnected", Kind::Image, "Picture2", "", 360, 0, 225, 240},
+    {"ImgYellow", Kind::Image, "Picture2", "", 360, 0, 240, 240},
+    {"imgConnected", Kind::Image, "Picture2", "", 360, 0, 240, 240},
+    {"cmdCom", Kind::Button, "Frame5", "打开串口", 120, 2520, 975, 375},
+    {"Command1", Kind::Button, "Frame5", "关闭串口", 1320, 2520, 975, 375},
+    {"Label7", Kind::Label, "Frame5", "串口发送数据", 120, 3000, 1335, 255},
+    {"txtCommand", Kind::MultiLineText, "Frame5", "", 120, 3240, 2175, 435},
+    {"Label1(0)", Kind::Label, "Frame5", "串口接收数据", 120, 3720, 1335, 255},
+    {"txtState", Kind::MultiLineText, "Frame5", "", 120, 3960, 2175, 1095},
+    {"Label1(1)", Kind::Label, "Frame5", "成功接收/循环 计数", 120, 5160, 1935, 255},
+    {"lblErrCounter", Kind::Label, "Frame5", "0", 120, 5400, 975, 255, Centred},
+    {"Line1(0)", Kind::Line, "Frame5", "", 1200, 5400, 1080, 5640},
+    {"lblCounter", Kind::Label, "Frame5", "0", 1320, 5400, 975, 255, Centred},
+
+    // Modbus settings
+    {"Label8(0)", Kind::Label, "Frame10", "设备地址", 120, 360, 855, 255},
+    {"txtStationID", Kind::Text, "Frame10", "2", 840, 360, 495, 270, Centred},
+    {"Label8(3)", Kind::Label, "Frame10", "功 能 码", 1560, 360, 855, 255},
+    {"txtFunID", Kind::Text, "Frame10", "3", 2280, 360, 495, 270, Centred},
+    {"Label8(1)", Kind::Label, "Frame10", "超始地址", 2880, 360, 855, 255},
+    {"txtStartID", Kind::Text, "Frame10", "0", 3600, 360, 495, 270, Centred},
+    {"Label8(2)", Kind::Label, "Frame10", "数据长度", 4320, 360, 735, 255},
+    {"txtDataLength", Kind::Text, "Frame10", "16", 5040, 360, 495, 270, Centred},
+
+    // Device address change; the caption's blanks leave room for the two boxes above it.
+    {"Label2(7)", Kind::Label, "Frame12", "将地址      修改为  ", 240, 390, 1815, 255, WideBlanks},
+    {"txtSetID(0)", Kind::Text, "Frame12", "1", 840, 360, 435, 270},
+    {"txtSetID(1)", Kind::Text, "Frame12", "1", 2160, 360, 435, 270},
+    {"cmdReadAdd", Kind::Button, "Frame12", "读地址", 3480, 360, 1215, 375},
+    {"cmdChangeID", Kind::Button, "Frame12", "执行", 5160, 360, 1215, 375},
+
+    // Data and parameter query: seven value rows, four of them with a set button and a hint.
+    {"lblDanWei(2)", Kind::Label, "Frame3", "测量值", kRowLabel, 360, 1395, 255, Transparent},
+    {"txtValue(0)", Kind::Text, "Frame3", "0", kRowBox, 360, 1000, 270, Centred},
+    {"lblDanWei(1)", Kind::Label, "Frame3", "继电器1状态", kRowLabel, 720, 1395, 255, Transparent},
+    {"txtValue(1)", Kind::Text, "Frame3", "0", kRowBox, 720, 1000, 270, Centred},
+    {"lblDanWei(8)", Kind::Label, "Frame3", "继电器2状态", kRowLabel, 1080, 1395, 255, Transparent},
+    {"txtValue(2)", Kind::Text, "Frame3", "0", kRowBox, 1080, 1000, 270, Centred},
+    {"lblDanWei(11)", Kind::Label, "Frame3", "报警高值", kRowLabel, 1440, 1395, 255, Transparent},
+    {"txtValue(3)", Kind::Text, "Frame3", "0", kRowBox, 1440, 1000, 270, Centred},
+    {"cmdSet(0)", Kind::Button, "Frame3", "设置", kRowSet, 1440, 855, 275},
+    {"Label2(13)", Kind::Label, "Frame3", "值范围为：1到999", kRowHint, 1440, 2175, 255, Red},
+    {"lblDanWei(4)", Kind::Label, "Frame3", "报警低值", kRowLabel, 1800, 1395, 255, Transparent},
+    {"txtValue(4)", Kind::Text, "Frame3", "0", kRowBox, 1800, 1000, 270, Centred},
+    {"cmdSet(1)", Kind::Button, "Frame3", "设置", kRowSet, 1800, 855, 275},
+    {"Label2(14)", Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 1800, 2175, 255, Red},
+    {"lblDanWei(13)", Kind::Label, "Frame3", "控制回差", kRowLabel, 2160, 1395, 255, Transparent},
+    {"txtValue(5)", Kind::Text, "Frame3", "0", kRowBox, 2160, 1000, 270, Centred},
+    {"cmdSet(2)", Kind::Button, "Frame3", "设置", kRowSet, 2160, 855, 275},
+    {"Label2(4)", Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 2160, 2175, 255, Red},
+    {"lblDanWei(0)", Kind::Label, "Frame3", "校 正 值", kRowLabel, 2520, 1395, 255, Transparent},
+    {"txtValue(6)", Kind::Text, "Frame3", "0", kRowBox, 2520, 1000, 270, Centred},
+    {"cmdSet(3)", Kind::Button, "Frame3", "设置", kRowSet, 2520, 855, 275},
+    {"Label2(1)", Kind::Label, "Frame3", "值范围为：-99到99", kRowHint, 2520, 2175, 255, Red},
+
+    {"Line2", Kind::Line, "Frame3", "", 0, 3000, 6720, 3000},
+    {"Label8(4)", Kind::Label, "Frame3", "定时时长(ms)", 240, 3480, 1215, 255},
+    {"txtTimerSet", Kind::Text, "Frame3", "1000", 1560, 3480, 615, 270},
+    {"comDoOnce", Kind::Button, "Frame3", "单次", 2640, 3360, 975, 375},
+    {"cmdOneM", Kind::Button, "Frame3", "循环", 4020, 3360, 975, 375},
+    {"cmdStopOnce", Kind::Button, "Frame3", "停止", 5400, 3360, 855, 375},
+
+    // The device-information row lies below the group's height: clipped, but it works.
+    {"Label8(5)", Kind::Label, "Frame3", "设备信息", 360, 6720, 975, 255},
+    {"TXTtype", Kind::Text, "Frame3", "1000", 1200, 6720, 1935, 270},
+    {"Command2", Kind::Button, "Frame3", "读设备信息", 3360, 6720, 1215, 375},
+
+    // Labels that nothing shows or reads.
+    {"lblDanWei(3)", Kind::Label, "Frame3", "%RH", 2760, 360, 615, 255, Hidden | Red | Arial},
+    {"lblDanWei(15)", Kind::Label, "Frame3", "0-2", 2760, 720, 615, 255, Hidden},
+    {"Label2(6)", Kind::Label, "Frame3", "值范围为：4000-4095", 7200, 360, 2175, 255, Hidden | Red},
+    {"Label2(0)", Kind::Label, "Frame3", "值范围为：750-9000", 7200, 720, 2175, 255, Hidden | Red},
+    {"Label2(2)", Kind::Label, "Frame3", "值范围为：1，2，4，8", 7200, 1080, 2175, 255,
+     Hidden | Red},
+
+    // Bottom of the window
+    {"Label1(4)", Kind::Label, "", "产品手册及资料下载地址", 120, 6120, 2295, 255, Red},
+    {"lblurl", Kind::Label, "", "", 2520, 6120, 0, 0, Link},
+};
+
+// The combo boxes are only 57 pixels wide; a narrower drop-down button leaves their text room.
+class CompactComboStyle : public QProxyStyle
+{
+public:
+    explicit CompactComboStyle(QStyle *base) : QProxyStyle(base) {}
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                         const QWidget *widget) const override
+    {
+        QRect rect = QProxyStyle::subControlRect(control, option, sub, widget);
+        if (control != CC_ComboBox || (sub != SC_ComboBoxArrow && sub != SC_ComboBoxEditField))
+            return rect;
+        const QRect arrow = QProxyStyle::subControlRect(control, option, SC_ComboBoxArrow, widget);
+        const int spare = arrow.width() - kArrowWidth;
+        if (spare <= 0)
+            return rect;
+        if (sub == SC_ComboBoxArrow)
+            rect.setLeft(rect.left() + spare);
+        else
+            rect.setRight(rect.right() + spare);
+        return rect;
+    }
+
+private:
+    static constexpr int kArrowWidth = 14;
+};
+
+int Pixels(int twips)
+{
+    return static_cast<int>(std::lround(twips / 15.0));
+}
+
+QRect PixelRect(const ControlSpec &spec)
+{
+    return QRect(Pixels(spec.left), Pixels(spec.top), Pixels(spec.width), Pixels(spec.height));
+}
+
+void SetTextRole(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QFont LinkFont()
+{
+    // A stand-in for MS Sans Serif 8.25 pt.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    font.setUnderline(true);
+    return font;
+}
+
+QFont ArialFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(14); // 10.5 pt
+    return font;
+}
+
+QWidget *MakeLabel(const ControlSpec &spec, QWidget *parent)
+{
+    auto *label = new QLabel(QString::fromUtf8(spec.text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment((spec.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    // Labels never fill their ground: the groups' own shade shows through all of them alike.
+    if (spec.flags & Transparent)
+        SetTextRole(label, QPalette::WindowText, Qt::black);
+    if (spec.flags & Red)
+        SetTextRole(label, QPalette::WindowText, kHintRed);
+    if (spec.flags & Arial)
+        label->setFont(ArialFont());
+    if (spec.flags & WideBlanks) {
+        QFont font = frmMain::WindowFont();
+        font.setFamily(QStringLiteral("WenQuanYi Micro Hei Mono"));
+        label->setFont(font);
+    }
+    return label;
+}
+
+QWidget *MakeCombo(const ControlSpec &spec, QWidget *parent, QStyle *style)
+{
+    auto *combo = new ListCombo(parent);
+    combo->setStyle(style);
+    if (spec.items)
+        combo->addItems(QString::fromUtf8(spec.items).split(QLatin1Char('|')));
+    // As designed, the text stands in the field with no entry selected.
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString::fromUtf8(spec.text));
+    combo->lineEdit()->setCursorPosition(0);
+    return combo;
+}
+
+QWidget *MakeText(const ControlSpec &spec, QWidget *parent)
+{
+    auto *box = new QLineEdit(QString::fromUtf8(spec.text), parent);
+    box->setAlignment((spec.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    box->setCursorPosition(0);
+    return box;
+}
+
+QWidget *MakeMultiLineText(const ControlSpec &spec, QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(QString::fromUtf8(spec.text), parent);
+    // No scroll bars, as on the boxes operators know; the text wraps and scrolls with the caret.
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->document()->setDocumentMargin(1);
+    return box;
+}
+
+QWidget *MakeImage(const ControlSpec &spec, QWidget *parent)
+{
+    const QString name = QString::fromLatin1(spec.name);
+    const QColor colour = name == QLatin1String("imgNotConnected") ? QColor(230, 20, 20)
+                          : name == QLatin1String("ImgYellow")     ? QColor(250, 200, 0)
+                                                                   : QColor(20, 190, 40);
+    auto *image = new QLabel(parent);
+    image->setPixmap(StatusDisc(colour));
+    image->setScaledContents(true);
+    image->setToolTip(QString::fromUtf8(kIndicatorTip));
+    return image;
+}
+
+QWidget *Make(const ControlSpec &spec, QWidget *parent, QStyle *comboStyle)
+{
+    switch (spec.kind) {
+    case Kind::Group:
+        return new QGroupBox(QString::fromUtf8(spec.text), parent);
+    case Kind::Label:
+        return MakeLabel(spec, parent);
+    case Kind::Combo:
+        return MakeCombo(spec, parent, comboStyle);
+    case Kind::Panel:
+        return new QWidget(parent);
+    case Kind::Image:
+        return MakeImage(spec, parent);
+    case Kind::Button:
+        return new QPushButton(QString::fromUtf8(spec.text), parent);
+    case Kind::Text:
+        return MakeText(spec, parent);
+    case Kind::MultiLineText:
+        return MakeMultiLineText(spec, parent);
+    case Kind::Line:
+        return new LineShape(QPoint(Pixels(spec.left), Pixels(spec.top)),
+                             QPoint(Pixels(spec.width), Pixels(spec.height)), parent);
+    }
+    return nullptr;
+}
+
+template <class T> T *Take(const QHash<QString, QWidget *> &controls, const char *name)
+{
+    auto *control = qobject_cast<T *>(controls.value(QString::fromLatin1(name)));
+    Q_ASSERT_X(control, "frmMain", name);
+    return control;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowIcon(ProgramIcon());
+    setFont(WindowFont());
+    SetTextRole(this, QPalette::Window, kBackground);
+    setAutoFillBackground(true);
+    setFixedSize(kClientWidth, kClientHeight);
+    build();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::build()
+{
+    auto *comboStyle = new CompactComboStyle(QStyleFactory::create(style()->name()));
+    for (const ControlSpec &spec : kControls) {
+        QWidget *parent = *spec.parent ? m_controls.value(QString::fromLatin1(spec.parent)) : this;
+        Q_ASSERT_X(parent, "frmMain", spec.name);
+        QWidget *control = Make(spec, parent, comboStyle);
+        const QString name = QString::fromLatin1(spec.name);
+        control->setObjectName(name);
+        if (spec.kind != Kind::Line)
+            control->setGeometry(PixelRect(spec));
+        if (spec.flags & Hidden)
+            control->setVisible(false);
+        m_controls.insert(name, control);
+    }
+    comboStyle->setParent(this); // owned last, so it outlives the combo boxes
+
+    Frame5 = Take<QGroupBox>(m_controls, "Frame5");
+    Combo1 = Take<ListCombo>(m_controls, "Combo1");
+    Combo2 = Take<ListCombo>(m_controls, "Combo2");
+    Combo3 = Take<ListCombo>(m_controls, "Combo3");
+    Combo4 = Take<ListCombo>(m_controls, "Combo4");
+    Combo5 = Take<ListCombo>(m_controls, "Combo5");
+    Picture2 = Take<QWidget>(m_controls, "Picture2");
+    imgNotConnected = Take<QLabel>(m_controls, "imgNotConnected");
+    ImgYellow = Take<QLabel>(m_controls, "ImgYellow");
+    imgConnected = Take<QLabel>(m_controls, "imgConnected");
+    cmdCom = Take<QPushButton>(m_controls, "cmdCom");
+    Command1 = Take<QPushButton>(m_controls, "Command1");
+    txtCommand = Take<QPlainTextEdit>(m_controls, "txtCommand");
+    txtState = Take<QPlainTextEdit>(m_controls, "txtState");
+    lblErrCounter = Take<QLabel>(m_controls, "lblErrCounter");
+    lblCounter = Take<QLabel>(m_controls, "lblCounter");
+
+    Frame10 = Take<QGroupBox>(m_controls, "Frame10");
+    txtStationID = Take<QLineEdit>(m_controls, "txtStationID");
+    txtFunID = Take<QLineEdit>(m_controls, "txtFunID");
+    txtStartID = Take<QLineEdit>(m_controls, "txtStartID");
+    txtDataLength = Take<QLineEdit>(m_controls, "txtDataLength");
+
+    Frame12 = Take<QGroupBox>(m_controls, "Frame12");
+    txtSetID = {Take<QLineEdit>(m_controls, "txtSetID(0)"),
+                Take<QLineEdit>(m_controls, "txtSetID(1)")};
+    cmdReadAdd = Take<QPushButton>(m_controls, "cmdReadAdd");
+    cmdChangeID = Take<QPushButton>(m_controls, "cmdChangeID");
+
+    Frame3 = Take<QGroupBox>(m_controls, "Frame3");
+    for (std::size_t n = 0; n < txtValue.size(); ++n) {
+        const QByteArray name = "txtValue(" + QByteArray::number(qulonglong(n)) + ')';
+        txtValue[n] = Take<QLineEdit>(m_controls, name.constData());
+    }
+    for (std::size_t k = 0; k < cmdSet.size(); ++k) {
+        const QByteArray name = "cmdSet(" + QByteArray::number(qulonglong(k)) + ')';
+        cmdSet[k] = Take<QPushButton>(m_controls, name.constData());
+    }
+    txtTimerSet = Take<QLineEdit>(m_controls, "txtTimerSet");
+    comDoOnce = Take<QPushButton>(m_controls, "comDoOnce");
+    cmdOneM = Take<QPushButton>(m_controls, "cmdOneM");
+    cmdStopOnce = Take<QPushButton>(m_controls, "cmdStopOnce");
+    TXTtype = Take<QLineEdit>(m_controls, "TXTtype");
+    Command2 = Take<QPushButton>(m_controls, "Command2");
+
+    // As designed the cycle timer is enabled with interval 0, so it does not tick.
+    Timer2 = new CycleTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+
+    lblurl = Take<QLabel>(m_controls, "lblurl");
+    lblurl->setText(ProductUrl().toString());
+    lblurl->setFont(LinkFont());
+    SetTextRole(lblurl, QPalette::WindowText, kLinkBlue);
+    lblurl->setCursor(Qt::PointingHandCursor);
+    lblurl->adjustSize();
+    lblurl->installEventFilter(this);
+}
+
+QFont frmMain::WindowFont()
+{
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    return font;
+}
+
+QLabel *frmMain::image(Indicator which) const
+{
+    switch (which) {
+    case Indicator::NotConnected:
+        return imgNotConnected;
+    case Indicator::Yellow:
+        return ImgYellow;
+    case Indicator::Connected:
+        return imgConnected;
+    }
+    return imgConnected;
+}
+
+void frmMain::ShowImage(Indicator which)
+{
+    image(which)->raise();
+}
+
+// The front image is the one of the three that stands last in Picture2's stacking order.
+Indicator frmMain::FrontImage() const
+{
+    const QObjectList &stack = Picture2->children();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        for (const Indicator which :
+             {Indicator::NotConnected, Indicator::Yellow, Indicator::Connected}) {
+            if (*it == image(which))
+                return which;
+        }
+    }
+    return Indicator::Connected;
+}
+
+void frmMain::setTextColor(QLineEdit *box, const QColor &colour)
+{
+    SetTextRole(box, QPalette::Text, colour);
+}
+
+QColor frmMain::textColor(const QLineEdit *box)
+{
+    return box->palette().color(QPalette::Text);
+}
+
+void frmMain::setUrlOpener(std::function<void(const QUrl &)> opener)
+{
+    m_openUrl = std::move(opener);
+}
+
+QUrl frmMain::ProductUrl()
+{
+    return QUrl(QStringLiteral("http://") + QString::fromLatin1(kProductHost) +
+                QStringLiteral("/products/VT480.html"));
+}
+
+QWidget *frmMain::control(const QString &name) const
+{
+    return m_controls.value(name);
+}
+
+// First shown centred on the screen, as the window has no owner to centre over.
+void frmMain::showEvent(QShowEvent *event)
+{
+    if (!m_placed && isWindow()) {
+        m_placed = true;
+        if (const QScreen *where = screen()) {
+            QRect place(QPoint(), size());
+            place.moveCenter(where->availableGeometry().center());
+            move(place.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblurl && event->type() == QEvent::MouseButtonRelease) {
+        const auto *click = static_cast<QMouseEvent *>(event);
+        if (click->button() == Qt::LeftButton &&
+            lblurl->rect().contains(click->position().toPoint())) {
+            if (m_openUrl)
+                m_openUrl(ProductUrl());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vt480
