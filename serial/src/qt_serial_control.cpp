@@ -9,7 +9,8 @@
 #include <unistd.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcSerial, "vt480.serial")
+// Silent unless asked for: QT_LOGGING_RULES="vt480.serial.debug=true".
+Q_LOGGING_CATEGORY(lcSerial, "vt480.serial", QtWarningMsg)
 
 namespace vt480 {
 namespace {

@@ -1,0 +1,481 @@
+#include "serial/qt_serial_control.h"
+#include "support/pty_pair.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <termios.h>
+#include <vector>
+
+// Failures show bytes as hex.
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"' << bytes.toHex(' ').toStdString() << '"';
+}
+
+namespace vt480 {
+namespace {
+
+using test::PtyPair;
+using test::SpinFor;
+using test::SpinUntil;
+
+// Bytes a terminal driver would like to interpret: NUL, LF, CR, XON, XOFF, ^C, ^Z, DEL, 0xFF.
+const QByteArray kAwkwardBytes = QByteArray::fromHex("000a0d1113031a7fff");
+
+// Long enough for events that are due to show up, without bounding any speed.
+constexpr int kSettleMs = 200;
+
+QByteArray Pattern(int size, int offset = 0)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i + offset) % 251);
+    return bytes;
+}
+
+// A control on COM7, which names the slave end of a fresh pseudo-terminal; it records the code
+// of every event it raises, read inside the handler.
+class SerialControlTest : public ::testing::Test
+{
+protected:
+    static constexpr int16_t kPort = 7;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.isValid());
+        pointPortAt(pty);
+        ASSERT_TRUE(comm.setCommPort(kPort));
+        QObject::connect(&comm, &SerialControl::OnComm, [this] {
+            events.push_back(comm.CommEvent());
+            if (onEvent)
+                onEvent();
+        });
+    }
+    void TearDown() override { qunsetenv("VT480_COM7"); }
+
+    static void pointPortAt(const PtyPair &line)
+    {
+        qputenv("VT480_COM7", line.slavePath().toLocal8Bit());
+    }
+
+    void open()
+    {
+        const CommResult result = comm.setPortOpen(true);
+        ASSERT_TRUE(result.ok()) << result.reason.toStdString();
+    }
+
+    // Runs the event loop until the control holds count received bytes.
+    bool waitBuffered(int count)
+    {
+        return SpinUntil([&] { return comm.InBufferCount() >= count; });
+    }
+
+    int eventsOf(int16_t code) const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), code));
+    }
+
+    PtyPair pty;
+    QtSerialControl comm;
+    std::vector<int16_t> events;
+    std::function<void()> onEvent;
+};
+
+TEST_F(SerialControlTest, AFrameGoesOutByteExactAndInOrder)
+{
+    open();
+    const QByteArray frame = QByteArray::fromHex("0103000000080a0d") + kAwkwardBytes;
+    ASSERT_TRUE(comm.Output(frame));
+    EXPECT_EQ(pty.read(frame.size()), frame);
+    SpinFor(kSettleMs);
+    EXPECT_EQ(pty.readAvailable(), QByteArray());
+}
+
+TEST_F(SerialControlTest, InputGivesEveryByteAsSentAndEmptiesTheBuffer)
+{
+    open();
+    const QByteArray sent = kAwkwardBytes + Pattern(40);
+    ASSERT_TRUE(pty.write(sent));
+    ASSERT_TRUE(waitBuffered(sent.size()));
+    EXPECT_EQ(comm.Input(), sent);
+    EXPECT_EQ(comm.InBufferCount(), 0);
+    EXPECT_EQ(comm.Input(), QByteArray());
+    EXPECT_TRUE(events.empty());
+}
+
+// The console's receive handling: take everything, then empty the buffer.
+class ThresholdTest : public SerialControlTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    std::vector<QByteArray> taken;
+};
+
+TEST_P(ThresholdTest, RaisesOnceAtTheThresholdAndNotBefore)
+{
+    const int chunk = GetParam();
+    constexpr int kThreshold = 8;
+    onEvent = [this] {
+        if (comm.CommEvent() == ComEvReceive) {
+            taken.push_back(comm.Input().value_or("(closed)"));
+            comm.setInBufferCount(0);
+        }
+    };
+    open();
+    ASSERT_TRUE(comm.setRThreshold(kThreshold));
+
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray reply = Pattern(kThreshold, round);
+        for (int sent = 0; sent < kThreshold; sent += chunk) {
+            ASSERT_TRUE(pty.write(reply.mid(sent, chunk)));
+            if (sent + chunk < kThreshold) {
+                ASSERT_TRUE(waitBuffered(sent + chunk));
+                SpinFor(20);
+                EXPECT_EQ(events.size(), size_t(round)) << "raised after " << sent + chunk;
+            }
+        }
+        ASSERT_TRUE(SpinUntil([&] { return events.size() == size_t(round + 1); }));
+        EXPECT_EQ(events.back(), ComEvReceive);
+        EXPECT_EQ(taken.back(), reply);
+    }
+    SpinFor(kSettleMs);
+    EXPECT_EQ(events.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(InOnePieceOrByteByByte, ThresholdTest, ::testing::Values(8, 1),
+                         [](const auto &info) {
+                             return info.param == 1 ? "ByteByByte" : "OnePiece";
+                         });
+
+TEST_F(SerialControlTest, MoreBytesWithoutATakeRaiseNoSecondEvent)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(4));
+    ASSERT_TRUE(pty.write(Pattern(4)));
+    ASSERT_TRUE(SpinUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(pty.write(Pattern(10)));
+    ASSERT_TRUE(waitBuffered(14));
+    SpinFor(kSettleMs);
+    EXPECT_EQ(events.size(), 1u);
+
+    // Once taken, the buffer reaching the threshold again is news.
+    EXPECT_EQ(comm.Input()->size(), 14);
+    ASSERT_TRUE(pty.write(Pattern(4)));
+    EXPECT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+}
+
+TEST_F(SerialControlTest, AThresholdAlreadyReachedRaisesFromTheEventLoop)
+{
+    open();
+    ASSERT_TRUE(pty.write(Pattern(5)));
+    ASSERT_TRUE(waitBuffered(5));
+    ASSERT_TRUE(comm.setRThreshold(3));
+    EXPECT_TRUE(events.empty()) << "raised inside the setter";
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<int16_t>{ComEvReceive});
+}
+
+TEST_F(SerialControlTest, ThresholdZeroRaisesNothing)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(0));
+    ASSERT_TRUE(pty.write(Pattern(50)));
+    ASSERT_TRUE(waitBuffered(50));
+    SpinFor(kSettleMs);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(comm.Input()->size(), 50);
+}
+
+TEST_F(SerialControlTest, PropertiesSetWhileClosedHoldAcrossOpens)
+{
+    ASSERT_TRUE(comm.setInBufferCount(0));
+    ASSERT_TRUE(comm.setOutBufferCount(0));
+    ASSERT_TRUE(comm.setSThreshold(0));
+    ASSERT_TRUE(comm.setInputMode(1));
+    ASSERT_TRUE(comm.setInputLen(0));
+    ASSERT_TRUE(comm.setRThreshold(6));
+    ASSERT_TRUE(comm.setSettings(QStringLiteral("19200,N,8,1")));
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        open();
+        EXPECT_EQ(comm.RThreshold(), 6);
+        EXPECT_EQ(comm.InputMode(), 1);
+        EXPECT_EQ(comm.Settings(), QStringLiteral("19200,N,8,1"));
+        ASSERT_TRUE(pty.write(Pattern(5)));
+        ASSERT_TRUE(waitBuffered(5));
+        SpinFor(20);
+        EXPECT_EQ(events.size(), size_t(opening - 1));
+        ASSERT_TRUE(pty.write(Pattern(1)));
+        ASSERT_TRUE(SpinUntil([&] { return events.size() == size_t(opening); }));
+        ASSERT_TRUE(comm.setPortOpen(false));
+        EXPECT_FALSE(comm.PortOpen());
+    }
+}
+
+TEST_F(SerialControlTest, EmptyingDiscardsAlsoWhatTheSystemStillHolds)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(1));
+
+    // Bytes the control has already taken in.
+    ASSERT_TRUE(pty.write(Pattern(6)));
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(comm.setInBufferCount(0));
+    EXPECT_EQ(comm.InBufferCount(), 0);
+    EXPECT_EQ(comm.Input(), QByteArray());
+
+    // Bytes that reached the system's queue while the event loop was not running: the tail of
+    // a late reply.
+    events.clear();
+    ASSERT_TRUE(pty.write(Pattern(6, 100)));
+    ASSERT_TRUE(pty.waitQueuedForSlave(6));
+    ASSERT_TRUE(comm.setInBufferCount(0));
+    SpinFor(kSettleMs);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(comm.InBufferCount(), 0);
+
+    const QByteArray next = QByteArray::fromHex("0103");
+    ASSERT_TRUE(pty.write(next));
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(comm.Input(), next);
+}
+
+TEST_F(SerialControlTest, BytesSentBeforeTheOpenAreNotReceived)
+{
+    ASSERT_TRUE(pty.write(Pattern(3)));
+    ASSERT_TRUE(pty.waitQueuedForSlave(3));
+    open();
+    const QByteArray reply = QByteArray::fromHex("0a0b");
+    ASSERT_TRUE(pty.write(reply));
+    ASSERT_TRUE(waitBuffered(2));
+    SpinFor(20);
+    EXPECT_EQ(comm.Input(), reply);
+}
+
+TEST_F(SerialControlTest, ClosingDropsPendingEventsAndBytes)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(1));
+    ASSERT_TRUE(pty.write(Pattern(4)));
+    ASSERT_TRUE(SpinUntil([&] { return comm.InBufferCount() > 0 || !events.empty(); }));
+    events.clear();
+    ASSERT_TRUE(comm.setPortOpen(false));
+    SpinFor(kSettleMs);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(comm.InBufferCount(), 0);
+    EXPECT_EQ(comm.Input(), std::nullopt);
+    EXPECT_EQ(comm.Output(QByteArray("x")).error, CommError::NotOpen);
+}
+
+// A babbling line, with receive events off and on (the handler takes nothing).
+class OverrunTest : public SerialControlTest, public ::testing::WithParamInterface<int16_t>
+{
+};
+
+TEST_P(OverrunTest, TheBufferKeepsItsFirstBytesAndReportsTheLossOnce)
+{
+    const int16_t threshold = GetParam();
+    constexpr int kSize = QtSerialControl::kInBufferSize;
+    open();
+    ASSERT_TRUE(comm.setRThreshold(threshold));
+
+    const QByteArray flood = Pattern(3 * kSize);
+    ASSERT_TRUE(pty.write(flood));
+    ASSERT_TRUE(SpinUntil([&] { return eventsOf(ComEventRxOver) == 1; }));
+    ASSERT_TRUE(SpinUntil([&] { return pty.queuedForSlave() == 0; }));
+    ASSERT_TRUE(pty.write(Pattern(kSize))); // more loss, no more news
+    SpinFor(kSettleMs);
+    EXPECT_EQ(eventsOf(ComEventRxOver), 1);
+    EXPECT_EQ(eventsOf(ComEvReceive), threshold > 0 ? 1 : 0);
+    EXPECT_EQ(events.size(), size_t(threshold > 0 ? 2 : 1));
+    EXPECT_EQ(comm.InBufferCount(), kSize);
+    EXPECT_EQ(comm.Input(), flood.left(kSize));
+
+    // Emptied, the buffer reports the next loss again.
+    ASSERT_TRUE(pty.write(Pattern(2 * kSize)));
+    ASSERT_TRUE(SpinUntil([&] { return eventsOf(ComEventRxOver) == 2; }));
+    SpinFor(kSettleMs);
+    EXPECT_EQ(eventsOf(ComEventRxOver), 2);
+    EXPECT_EQ(comm.InBufferCount(), kSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, OverrunTest, ::testing::Values(int16_t(0), int16_t(1)),
+                         [](const auto &info) {
+                             return info.param == 0 ? "ReceiveEventsOff" : "ReceiveEventsOn";
+                         });
+
+TEST_F(SerialControlTest, TheOtherEndGoingAwayClosesThePortWithOneEvent)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(1));
+    auto *port = comm.findChild<QSerialPort *>();
+    ASSERT_NE(port, nullptr);
+    QSignalSpy portErrors(port, &QSerialPort::errorOccurred);
+    std::vector<bool> openInHandler;
+    onEvent = [&] { openInHandler.push_back(comm.PortOpen()); };
+
+    pty.closeMaster();
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    EXPECT_FALSE(comm.PortOpen());
+    SpinFor(2 * kSettleMs + 300);
+    EXPECT_EQ(events, std::vector<int16_t>{ComEventDisconnect});
+    EXPECT_EQ(openInHandler, std::vector<bool>{false});
+    EXPECT_LT(portErrors.count(), 10) << "the port kept reporting the hang-up";
+    EXPECT_EQ(comm.Input(), std::nullopt);
+    EXPECT_EQ(comm.Output(QByteArray("x")).error, CommError::NotOpen);
+    EXPECT_TRUE(comm.setPortOpen(false));
+
+    // The device is back (here under a new name): the port opens and works again.
+    PtyPair back;
+    ASSERT_TRUE(back.isValid());
+    pointPortAt(back);
+    open();
+    ASSERT_TRUE(back.write(QByteArray::fromHex("0103")));
+    ASSERT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events.back(), ComEvReceive);
+    EXPECT_EQ(comm.Input(), QByteArray::fromHex("0103"));
+    ASSERT_TRUE(comm.Output(QByteArray::fromHex("0506")));
+    EXPECT_EQ(back.read(2), QByteArray::fromHex("0506"));
+}
+
+TEST_F(SerialControlTest, AnAbsentDeviceFailsWithTheSystemsReason)
+{
+    qputenv("VT480_COM7", "/dev/vt480-no-such-port");
+    const CommResult result = comm.setPortOpen(true);
+    EXPECT_EQ(result.error, CommError::NoSuchDevice);
+    EXPECT_TRUE(result.reason.contains(QStringLiteral("/dev/vt480-no-such-port")))
+        << result.reason.toStdString();
+    EXPECT_TRUE(result.reason.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << result.reason.toStdString();
+    EXPECT_FALSE(comm.PortOpen());
+
+    // Nothing of the failure sticks: the port opens once the device is there.
+    pointPortAt(pty);
+    open();
+}
+
+TEST_F(SerialControlTest, SomethingThatIsNoSerialPortFailsToOpen)
+{
+    qputenv("VT480_COM7", "/dev/null");
+    const CommResult result = comm.setPortOpen(true);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.reason.isEmpty());
+    EXPECT_FALSE(comm.PortOpen());
+}
+
+TEST_F(SerialControlTest, ABusyPortFailsToOpenAndTheHolderKeepsIt)
+{
+    open();
+    QtSerialControl other;
+    ASSERT_TRUE(other.setCommPort(kPort));
+    const CommResult result = other.setPortOpen(true);
+    EXPECT_EQ(result.error, CommError::Busy) << result.reason.toStdString();
+    EXPECT_FALSE(result.reason.isEmpty());
+    EXPECT_FALSE(other.PortOpen());
+
+    // The holder is not disturbed; opening it twice is refused without closing it.
+    EXPECT_EQ(comm.setPortOpen(true).error, CommError::AlreadyOpen);
+    EXPECT_TRUE(comm.PortOpen());
+    ASSERT_TRUE(comm.Output(QByteArray::fromHex("aa")));
+    EXPECT_EQ(pty.read(1), QByteArray::fromHex("aa"));
+
+    // Released, the port is free for the other.
+    ASSERT_TRUE(comm.setPortOpen(false));
+    EXPECT_TRUE(other.setPortOpen(true));
+}
+
+TEST_F(SerialControlTest, TheNextOpenRunsAtTheSettingsGiven)
+{
+    const struct
+    {
+        const char *text;
+        speed_t speed;
+    } cases[] = {{"2400,N,8,1", B2400}, {"38400,n,8,1", B38400}, {"9600,N,8,1", B9600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(comm.setSettings(QString::fromLatin1(c.text)));
+        open();
+        termios t{};
+        ASSERT_EQ(::tcgetattr(pty.slaveFd(), &t), 0);
+        EXPECT_EQ(::cfgetospeed(&t), c.speed);
+        EXPECT_EQ(::cfgetispeed(&t), c.speed);
+        EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        ASSERT_TRUE(comm.setPortOpen(false));
+    }
+}
+
+TEST_F(SerialControlTest, ARefusedSettingsTextChangesNothing)
+{
+    ASSERT_TRUE(comm.setSettings(QStringLiteral("4800,N,8,1")));
+    const char *refused[] = {"",
+                             "9600",
+                             "9600,N,8",
+                             "9600,N,8,1,",
+                             "9600,E,8,1",
+                             "9600,O,8,1",
+                             "9600,N,7,1",
+                             "9600,N,8,2",
+                             "9600,N,8,1.5",
+                             "0,N,8,1",
+                             "-9600,N,8,1",
+                             "+9600,N,8,1",
+                             " 9600,N,8,1",
+                             "9600 ,N,8,1",
+                             "96O0,N,8,1",
+                             "2147483648,N,8,1",
+                             "99999999999999999999,N,8,1",
+                             "19200;N;8;1"};
+    for (const char *text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(comm.setSettings(QString::fromLatin1(text)).error, CommError::InvalidSettings);
+        EXPECT_EQ(comm.Settings(), QStringLiteral("4800,N,8,1"));
+    }
+    open();
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.slaveFd(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), speed_t(B4800));
+}
+
+TEST_F(SerialControlTest, PortAndSettingsAreRefusedWhileOpen)
+{
+    open();
+    EXPECT_EQ(comm.setCommPort(3).error, CommError::AlreadyOpen);
+    EXPECT_EQ(comm.CommPort(), kPort);
+    EXPECT_EQ(comm.setSettings(QStringLiteral("19200,N,8,1")).error, CommError::AlreadyOpen);
+    EXPECT_EQ(comm.Settings(), QStringLiteral("9600,N,8,1"));
+    EXPECT_TRUE(comm.PortOpen());
+}
+
+TEST_F(SerialControlTest, PortNumbersOutsideTheListAreRefused)
+{
+    for (const int16_t port : {int16_t(0), int16_t(26), int16_t(-1)}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(comm.setCommPort(port).error, CommError::InvalidPort);
+        EXPECT_EQ(comm.CommPort(), kPort);
+    }
+    EXPECT_TRUE(comm.setCommPort(1));
+    EXPECT_TRUE(comm.setCommPort(25));
+    EXPECT_EQ(comm.CommPort(), 25);
+}
+
+TEST(SerialControlDefaults, AreThoseOfTheOldControl)
+{
+    QtSerialControl comm;
+    EXPECT_EQ(comm.CommPort(), 1);
+    EXPECT_EQ(comm.Settings(), QStringLiteral("9600,N,8,1"));
+    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_EQ(comm.RThreshold(), 0);
+    EXPECT_EQ(comm.InputLen(), 0);
+    EXPECT_EQ(comm.InBufferCount(), 0);
+    EXPECT_EQ(comm.Input(), std::nullopt);
+    EXPECT_EQ(comm.Output(QByteArray("x")).error, CommError::NotOpen);
+}
+
+} // namespace
+} // namespace vt480
