@@ -427,7 +427,7 @@ int main(int argc, char **argv)
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
     const ParsedOptions parsed = ParseOptions(args);
     if (!parsed.options) {
-        std::fprintf(stderr, "vt480-sim: %s\n%s", parsed.error.c_str(), Usage().c_str());
+        std::fprintf(stderr, "vt480-sim: %s (--help lists the options)\n", parsed.error.c_str());
         return 2;
     }
     if (parsed.options->help) {
