@@ -70,8 +70,9 @@ QString OpenFailureHint(const CommResult &failure)
     if (failure.error == CommError::PermissionDenied) {
         if (!hint.isEmpty())
             hint += QLatin1Char('\n');
-        hint += QStringLiteral("Join the dialout group to use serial ports: sudo usermod -aG dialout "
-                               "$USER, then log out and in again.");
+        hint +=
+            QStringLiteral("Join the dialout group to use serial ports: sudo usermod -aG dialout "
+                           "$USER, then log out and in again.");
     }
 #endif
     return hint;
@@ -113,7 +114,8 @@ void Console::Message(const QString &text)
 void Console::PortBusyMessage(const CommResult &failure)
 {
     ++m_openBoxes;
-    m_boxes.Show(&m_form, MessageBoxSpec{kPortBusy, kPortBusyCaption, true, OpenFailureHint(failure)});
+    m_boxes.Show(&m_form,
+                 MessageBoxSpec{kPortBusy, kPortBusyCaption, true, OpenFailureHint(failure)});
     --m_openBoxes;
 }
 
@@ -255,8 +257,7 @@ void Console::MSComm1_OnComm()
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(received.constData()),
                                          static_cast<size_t>(received.size()));
     m_form.txtState->setPlainText(QString::fromStdString(ReceivedHex(bytes)));
-    ApplyBoxWrites(
-        DecodeReply(bytes, m_state.ReplyKind, m_form.txtStartID->text().toStdString()));
+    ApplyBoxWrites(DecodeReply(bytes, m_state.ReplyKind, m_form.txtStartID->text().toStdString()));
     m_form.ShowImage(Indicator::Connected);
 }
 
@@ -342,10 +343,9 @@ void Console::comDoOnce_Click()
     m_comm.setRThreshold(0);
 
     // A number that does not fit its byte leaves the byte 0.
-    Request request = RegisterRead(ByteOrZero(RoundedDownByte(*station)),
-                                   ByteOrZero(RoundedByte(*function)),
-                                   ByteOrZero(RoundedDownByte(*start)),
-                                   static_cast<uint8_t>(*count));
+    Request request =
+        RegisterRead(ByteOrZero(RoundedDownByte(*station)), ByteOrZero(RoundedByte(*function)),
+                     ByteOrZero(RoundedDownByte(*start)), static_cast<uint8_t>(*count));
     if (Crc16(request.frame, 5)) {
         request.frame[6] = m_state.HiByte;
         request.frame[7] = m_state.LoByte;

@@ -28,8 +28,8 @@ struct ConsoleState
 };
 
 // The handlers behind frmMain: start-up, port choice, the receive event, the register reads and
-// the configuration commands. Everything runs on the UI thread, one handler at a time, except what a
-// modal message box lets through.
+// the configuration commands. Everything runs on the UI thread, one handler at a time, except what
+// a modal message box lets through.
 class Console : public QObject
 {
     Q_OBJECT

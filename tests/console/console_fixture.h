@@ -1,0 +1,130 @@
+#pragma once
+
+// The console under test: the real window offscreen, the real serial control on a pseudo-terminal
+// whose other end the test holds as the controller, and message boxes recorded through the seam.
+
+#include "console/console.h"
+#include "pty_pair.h"
+#include "serial/qt_serial_control.h"
+#include "window/frm_main.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace vt480::testing {
+
+using vt480::test::PtyPair;
+
+// Message boxes that return at once, or stay open for a while as a real modal box does (the
+// event loop keeps running underneath, so timer ticks and serial events are served meanwhile).
+class RecordingBoxes final : public MessageBoxes
+{
+public:
+    void Show(QWidget *, const MessageBoxSpec &box) override
+    {
+        shown.push_back(box);
+        if (holdOpenMs > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(holdOpenMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const auto &box : shown)
+            all << box.text;
+        return all;
+    }
+
+    std::vector<MessageBoxSpec> shown;
+    int holdOpenMs = 0;
+};
+
+// Runs the event loop until the condition holds or the generous bound runs out.
+inline bool WaitFor(const std::function<bool()> &condition, int boundMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Serves the event loop for a while, for the cases where nothing is expected to happen.
+inline void Spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+inline QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+class ConsoleTest : public ::testing::Test
+{
+protected:
+    // COM1 is the pseudo-terminal unless a test points it elsewhere before start-up.
+    void SetUp() override
+    {
+        pty = std::make_unique<PtyPair>();
+        ASSERT_TRUE(pty->isValid());
+        qputenv("VT480_COM1", pty->slavePath().toLocal8Bit());
+        qunsetenv("VT480_COM2");
+    }
+
+    void TearDown() override
+    {
+        console.reset();
+        comm.reset();
+        form.reset();
+        qunsetenv("VT480_COM1");
+        qunsetenv("VT480_COM2");
+    }
+
+    void StartUp()
+    {
+        form = std::make_unique<frmMain>();
+        comm = std::make_unique<QtSerialControl>();
+        console = std::make_unique<Console>(*form, *comm, boxes);
+        console->Form_Load();
+    }
+
+    // Every byte the console has put on the line within a short while.
+    QByteArray Sent(int settleMs = 100)
+    {
+        Spin(settleMs);
+        return pty->readAvailable();
+    }
+
+    // The controller answers; the bytes reach the console through the event loop.
+    void Reply(const QByteArray &bytes) { pty->write(bytes); }
+
+    QString Text(QLineEdit *box) const { return box->text(); }
+    QString Text(QPlainTextEdit *box) const { return box->toPlainText(); }
+    const ConsoleState &State() const { return console->state(); }
+
+    std::unique_ptr<PtyPair> pty;
+    RecordingBoxes boxes;
+    std::unique_ptr<frmMain> form;
+    std::unique_ptr<QtSerialControl> comm;
+    std::unique_ptr<Console> console;
+};
+
+} // namespace vt480::testing
