@@ -183,7 +183,7 @@ public:
     }
 
 private:
-    static constexpr int kArrowWidth = 14;
+    static constexpr int kArrowWidth = 13;
 };
 
 int Pixels(int twips)
@@ -490,7 +490,7 @@ void frmMain::showEvent(QShowEvent *event)
         if (const QScreen *where = screen()) {
             QRect place(QPoint(), size());
             place.moveCenter(where->availableGeometry().center());
-            move(place.topLeft());
+            setGeometry(place);
         }
     }
     QWidget::showEvent(event);

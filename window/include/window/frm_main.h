@@ -34,13 +34,13 @@ public:
     explicit ListCombo(QWidget *parent = nullptr);
     void selectEntry(int index); // sets the current position and emits Click() before returning
     int findEntry(const QString &text, int maxIndex) const; // first position 0..maxIndex, or -1
+    void showPopup() override;
+    void hidePopup() override;
 
 signals:
     void Click();
 
 protected:
-    void showPopup() override;
-    void hidePopup() override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
