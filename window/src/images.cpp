@@ -1,7 +1,6 @@
 #include "images.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
 
 namespace vt480 {
@@ -36,11 +35,9 @@ QPixmap DrawIcon(int size)
     painter.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
 
     // The glass: a tube ending in a bulb.
-    QPainterPath glass;
-    glass.addRoundedRect(QRectF(12.5, 4, 7, 20), 3.5, 3.5);
-    glass.addEllipse(QPointF(16, 24), 5.5, 5.5);
     painter.setBrush(Qt::white);
-    painter.drawPath(glass.simplified());
+    painter.drawRoundedRect(QRectF(12.5, 4, 7, 20), 3.5, 3.5);
+    painter.drawEllipse(QPointF(16, 24), 5.5, 5.5);
 
     // The red column and the bulb.
     painter.setBrush(QColor(210, 30, 30));
@@ -48,9 +45,9 @@ QPixmap DrawIcon(int size)
     painter.drawEllipse(QPointF(16, 24), 3.5, 3.5);
 
     // Scale marks.
-    painter.setPen(QPen(QColor(30, 90, 170), 1));
-    for (int y = 8; y <= 18; y += 5)
-        painter.drawLine(QPointF(19.5, y), QPointF(22.5, y));
+    painter.setPen(QPen(Qt::white, 1.5));
+    for (int y = 7; y <= 17; y += 5)
+        painter.drawLine(QPointF(21.5, y), QPointF(25, y));
     return pixmap;
 }
 
