@@ -24,9 +24,10 @@ class QWheelEvent;
 
 namespace vt480 {
 
-// An editable combo box whose handler runs only when an entry of the list is chosen: typing,
-// Enter included, runs nothing and adds no entry. Code selects an entry with selectEntry(), which
-// runs the handler at once, nested in the caller.
+// An editable combo box whose handler runs only when an entry of the list is chosen (picked in the
+// drop-down list, or stepped to with the arrow keys or the wheel): typing, Enter included, runs
+// nothing and adds no entry. Code selects an entry with selectEntry(), which runs the handler at
+// once, nested in the caller.
 class ListCombo : public QComboBox
 {
     Q_OBJECT
