@@ -161,7 +161,8 @@ QColor TextColour(const QWidget *w)
 Indicator SeenDisc(frmMain &form)
 {
     const QImage shot = form.Picture2->grab().toImage();
-    const int hue = shot.pixelColor(form.imgConnected->geometry().center()).hslHue();
+    const QPoint middle = form.imgConnected->geometry().center() * shot.devicePixelRatio();
+    const int hue = shot.pixelColor(middle).hslHue();
     if (hue >= 30 && hue <= 75)
         return Indicator::Yellow;
     if (hue >= 90 && hue <= 160)
@@ -719,8 +720,8 @@ TEST(ModalMessageBoxes, ShowsOneModalBoxWithASingleOkButton)
 TEST_F(WindowTest, ScreenshotIsWrittenToTheBuildTree)
 {
     const QImage shot = form.grab().toImage();
-    ASSERT_EQ(shot.size(), QSize(645, 427));
-    EXPECT_EQ(shot.pixelColor(640, 420), QColor(224, 224, 224));
+    ASSERT_EQ(shot.deviceIndependentSize().toSize(), QSize(645, 427));
+    EXPECT_EQ(shot.pixelColor(QPoint(640, 420) * shot.devicePixelRatio()), QColor(224, 224, 224));
     const QString file =
         QDir(QStringLiteral(WINDOW_SHOT_DIR)).filePath(QStringLiteral("window.png"));
     ASSERT_TRUE(shot.save(file));
