@@ -45,7 +45,7 @@ enum Flag : unsigned {
 
 // One control of the window. Places and sizes are in twips (15 to a pixel) relative to the
 // parent; a line gives its two end points instead. Items of a list are separated by '|'.
-struct ControlSpec
+struct ControlRow
 {
     const char *name;
     Kind kind;
@@ -59,7 +59,7 @@ struct ControlSpec
 constexpr int kRowLabel = 240, kRowBox = 1680, kRowSet = 2760, kRowHint = 3720;
 
 // The whole layout, in creation order: later controls lie above earlier ones.
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {"Frame5", Kind::Group, "", "串口设置", 0, 120, 2415, 5895},
     {"Frame10", Kind::Group, "", "MODBUS设置", 2520, 0, 7095, 735},
     {"Frame12", Kind::Group, "", "设备地址修改操作", 2520, 840, 7095, 975},
@@ -191,9 +191,9 @@ int Pixels(int twips)
     return static_cast<int>(std::lround(twips / 15.0));
 }
 
-QRect PixelRect(const ControlSpec &spec)
+QRect PixelRect(const ControlRow &row)
 {
-    return QRect(Pixels(spec.left), Pixels(spec.top), Pixels(spec.width), Pixels(spec.height));
+    return QRect(Pixels(row.left), Pixels(row.top), Pixels(row.width), Pixels(row.height));
 }
 
 void SetTextRole(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
@@ -224,19 +224,19 @@ QFont ArialFont()
     return font;
 }
 
-QWidget *MakeLabel(const ControlSpec &spec, QWidget *parent)
+QWidget *MakeLabel(const ControlRow &row, QWidget *parent)
 {
-    auto *label = new QLabel(QString::fromUtf8(spec.text), parent);
+    auto *label = new QLabel(QString::fromUtf8(row.text), parent);
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment((spec.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    label->setAlignment((row.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     // Labels never fill their ground: the groups' own shade shows through all of them alike.
-    if (spec.flags & Transparent)
+    if (row.flags & Transparent)
         SetTextRole(label, QPalette::WindowText, Qt::black);
-    if (spec.flags & Red)
+    if (row.flags & Red)
         SetTextRole(label, QPalette::WindowText, kHintRed);
-    if (spec.flags & Arial)
+    if (row.flags & Arial)
         label->setFont(ArialFont());
-    if (spec.flags & WideBlanks) {
+    if (row.flags & WideBlanks) {
         QFont font = frmMain::WindowFont();
         font.setFamily(QStringLiteral("WenQuanYi Micro Hei Mono"));
         label->setFont(font);
@@ -244,30 +244,30 @@ QWidget *MakeLabel(const ControlSpec &spec, QWidget *parent)
     return label;
 }
 
-QWidget *MakeCombo(const ControlSpec &spec, QWidget *parent, QStyle *style)
+QWidget *MakeCombo(const ControlRow &row, QWidget *parent, QStyle *style)
 {
     auto *combo = new ListCombo(parent);
     combo->setStyle(style);
-    if (spec.items)
-        combo->addItems(QString::fromUtf8(spec.items).split(QLatin1Char('|')));
+    if (row.items)
+        combo->addItems(QString::fromUtf8(row.items).split(QLatin1Char('|')));
     // As designed, the text stands in the field with no entry selected.
     combo->setCurrentIndex(-1);
-    combo->setEditText(QString::fromUtf8(spec.text));
+    combo->setEditText(QString::fromUtf8(row.text));
     combo->lineEdit()->setCursorPosition(0);
     return combo;
 }
 
-QWidget *MakeText(const ControlSpec &spec, QWidget *parent)
+QWidget *MakeText(const ControlRow &row, QWidget *parent)
 {
-    auto *box = new QLineEdit(QString::fromUtf8(spec.text), parent);
-    box->setAlignment((spec.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    auto *box = new QLineEdit(QString::fromUtf8(row.text), parent);
+    box->setAlignment((row.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     box->setCursorPosition(0);
     return box;
 }
 
-QWidget *MakeMultiLineText(const ControlSpec &spec, QWidget *parent)
+QWidget *MakeMultiLineText(const ControlRow &row, QWidget *parent)
 {
-    auto *box = new QPlainTextEdit(QString::fromUtf8(spec.text), parent);
+    auto *box = new QPlainTextEdit(QString::fromUtf8(row.text), parent);
     // No scroll bars, as on the boxes operators know; the text wraps and scrolls with the caret.
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -275,9 +275,9 @@ QWidget *MakeMultiLineText(const ControlSpec &spec, QWidget *parent)
     return box;
 }
 
-QWidget *MakeImage(const ControlSpec &spec, QWidget *parent)
+QWidget *MakeImage(const ControlRow &row, QWidget *parent)
 {
-    const QString name = QString::fromLatin1(spec.name);
+    const QString name = QString::fromLatin1(row.name);
     const QColor colour = name == QLatin1String("imgNotConnected") ? QColor(230, 20, 20)
                           : name == QLatin1String("ImgYellow")     ? QColor(250, 200, 0)
                                                                    : QColor(20, 190, 40);
@@ -288,28 +288,28 @@ QWidget *MakeImage(const ControlSpec &spec, QWidget *parent)
     return image;
 }
 
-QWidget *Make(const ControlSpec &spec, QWidget *parent, QStyle *comboStyle)
+QWidget *Make(const ControlRow &row, QWidget *parent, QStyle *comboStyle)
 {
-    switch (spec.kind) {
+    switch (row.kind) {
     case Kind::Group:
-        return new QGroupBox(QString::fromUtf8(spec.text), parent);
+        return new QGroupBox(QString::fromUtf8(row.text), parent);
     case Kind::Label:
-        return MakeLabel(spec, parent);
+        return MakeLabel(row, parent);
     case Kind::Combo:
-        return MakeCombo(spec, parent, comboStyle);
+        return MakeCombo(row, parent, comboStyle);
     case Kind::Panel:
         return new QWidget(parent);
     case Kind::Image:
-        return MakeImage(spec, parent);
+        return MakeImage(row, parent);
     case Kind::Button:
-        return new QPushButton(QString::fromUtf8(spec.text), parent);
+        return new QPushButton(QString::fromUtf8(row.text), parent);
     case Kind::Text:
-        return MakeText(spec, parent);
+        return MakeText(row, parent);
     case Kind::MultiLineText:
-        return MakeMultiLineText(spec, parent);
+        return MakeMultiLineText(row, parent);
     case Kind::Line:
-        return new LineShape(QPoint(Pixels(spec.left), Pixels(spec.top)),
-                             QPoint(Pixels(spec.width), Pixels(spec.height)), parent);
+        return new LineShape(QPoint(Pixels(row.left), Pixels(row.top)),
+                             QPoint(Pixels(row.width), Pixels(row.height)), parent);
     }
     return nullptr;
 }
@@ -344,15 +344,15 @@ frmMain::~frmMain() = default;
 void frmMain::build()
 {
     auto *comboStyle = new CompactComboStyle(QStyleFactory::create(style()->name()));
-    for (const ControlSpec &spec : kControls) {
-        QWidget *parent = *spec.parent ? m_controls.value(QString::fromLatin1(spec.parent)) : this;
-        Q_ASSERT_X(parent, "frmMain", spec.name);
-        QWidget *control = Make(spec, parent, comboStyle);
-        const QString name = QString::fromLatin1(spec.name);
+    for (const ControlRow &row : kControls) {
+        QWidget *parent = *row.parent ? m_controls.value(QString::fromLatin1(row.parent)) : this;
+        Q_ASSERT_X(parent, "frmMain", row.name);
+        QWidget *control = Make(row, parent, comboStyle);
+        const QString name = QString::fromLatin1(row.name);
         control->setObjectName(name);
-        if (spec.kind != Kind::Line)
-            control->setGeometry(PixelRect(spec));
-        if (spec.flags & Hidden)
+        if (row.kind != Kind::Line)
+            control->setGeometry(PixelRect(row));
+        if (row.flags & Hidden)
             control->setVisible(false);
         m_controls.insert(name, control);
     }
