@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vt480-console"));
+    // Message boxes and tooltips speak the window's font, which carries the Chinese texts.
+    QApplication::setFont(vt480::frmMain::WindowFont());
 #ifdef Q_OS_UNIX
     QuitOnTerminate(app);
 #endif
