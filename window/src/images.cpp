@@ -61,4 +61,9 @@ QIcon ProgramIcon()
     return icon;
 }
 
+QPixmap ProgramIconPixmap(int size)
+{
+    return DrawIcon(size);
+}
+
 } // namespace vt480

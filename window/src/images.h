@@ -12,4 +12,7 @@ QPixmap StatusDisc(const QColor &colour);
 // The program's icon: a thermometer on a blue tile, drawn at the usual icon sizes.
 QIcon ProgramIcon();
 
+// The same picture at one size, for the icon files installed beside the program.
+QPixmap ProgramIconPixmap(int size);
+
 } // namespace vt480

@@ -9,8 +9,7 @@ namespace vt480 {
 
 // QComboBox emits activated() for a choice in its drop-down list, but also when typed text that
 // matches an entry is confirmed (Enter or leaving the field). Only a choice is a click here: an
-// entry picked in the drop-down list, or the next or previous entry stepped to with the arrow keys
-// or the mouse wheel. The drop-down list closes itself through hidePopup() right before it reports
+// entry picked in the drop-down list, or the next or previous entry stepped to with the arrow keys. The drop-down list closes itself through hidePopup() right before it reports
 // the chosen entry; any key or focus change in the text field in between withdraws the choice.
 ListCombo::ListCombo(QWidget *parent) : QComboBox(parent)
 {
@@ -46,6 +45,7 @@ int ListCombo::findEntry(const QString &text, int maxIndex) const
 void ListCombo::showPopup()
 {
     m_listChoice = false;
+    emit aboutToShowPopup();
     QComboBox::showPopup();
 }
 
@@ -72,11 +72,11 @@ void ListCombo::keyPressEvent(QKeyEvent *event)
     }
 }
 
+// A wheel turned while the pointer merely passes over a closed list would switch the port or
+// the baud rate and reopen the line: the wheel is left to the window instead.
 void ListCombo::wheelEvent(QWheelEvent *event)
 {
-    m_listChoice = true;
-    QComboBox::wheelEvent(event);
-    m_listChoice = false;
+    event->ignore();
 }
 
 bool ListCombo::eventFilter(QObject *watched, QEvent *event)

@@ -40,6 +40,7 @@ public:
 
 signals:
     void Click();
+    void aboutToShowPopup(); // the drop-down list is about to open: a moment to refresh its entries
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
