@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -573,6 +574,21 @@ TEST_F(ListComboTest, ChoosingAnEntryRunsTheHandlerOnce)
     EXPECT_EQ(clicks.count(), 4);
     EXPECT_EQ(seenIndex, 8);
     EXPECT_EQ(form.Combo1->count(), 25);
+}
+
+TEST_F(ListComboTest, WheelOverAClosedListChoosesNothing)
+{
+    QSignalSpy clicks(form.Combo2, &ListCombo::Click);
+    form.Combo2->addItems({QStringLiteral("2400"), QStringLiteral("4800")});
+    form.Combo2->setCurrentIndex(0);
+    const QPoint centre = form.Combo2->rect().center();
+    for (int delta : {-120, 120, -120}) {
+        QWheelEvent wheel(centre, form.Combo2->mapToGlobal(centre), {}, QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(form.Combo2, &wheel);
+    }
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(form.Combo2->currentIndex(), 0);
 }
 
 TEST_F(ListComboTest, ClosingTheListWithoutAChoiceLeavesTypingInert)

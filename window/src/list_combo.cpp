@@ -4,13 +4,15 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 namespace vt480 {
 
 // QComboBox emits activated() for a choice in its drop-down list, but also when typed text that
 // matches an entry is confirmed (Enter or leaving the field). Only a choice is a click here: an
-// entry picked in the drop-down list, or the next or previous entry stepped to with the arrow keys. The drop-down list closes itself through hidePopup() right before it reports
-// the chosen entry; any key or focus change in the text field in between withdraws the choice.
+// entry picked in the drop-down list, or the next or previous entry stepped to with the arrow keys.
+// The drop-down list closes itself through hidePopup() right before it reports the chosen entry;
+// any key or focus change in the text field in between withdraws the choice.
 ListCombo::ListCombo(QWidget *parent) : QComboBox(parent)
 {
     setEditable(true);
