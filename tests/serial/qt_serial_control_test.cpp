@@ -343,6 +343,36 @@ TEST_F(SerialControlTest, TheOtherEndGoingAwayClosesThePortWithOneEvent)
     EXPECT_EQ(back.read(2), QByteArray::fromHex("0506"));
 }
 
+// A pseudo-terminal has no modem lines, so asking for DTR makes the port report an error each
+// time, as a misbehaving driver would.
+TEST_F(SerialControlTest, ARepeatingPortErrorIsRaisedOnceUntilSomethingElseHappens)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(1));
+    onEvent = [this] {
+        if (comm.CommEvent() == ComEvReceive)
+            comm.Input();
+    };
+    auto *port = comm.findChild<QSerialPort *>();
+    ASSERT_NE(port, nullptr);
+    QSignalSpy portErrors(port, &QSerialPort::errorOccurred);
+
+    for (int i = 0; i < 5; ++i)
+        port->setDataTerminalReady(true);
+    ASSERT_GE(portErrors.count(), 5);
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    SpinFor(kSettleMs);
+    EXPECT_EQ(events, std::vector<int16_t>{ComEventOther});
+    EXPECT_TRUE(comm.PortOpen());
+
+    ASSERT_TRUE(pty.write(QByteArray::fromHex("01")));
+    ASSERT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+    for (int i = 0; i < 5; ++i)
+        port->setDataTerminalReady(true);
+    SpinFor(kSettleMs);
+    EXPECT_EQ(events, (std::vector<int16_t>{ComEventOther, ComEvReceive, ComEventOther}));
+}
+
 TEST_F(SerialControlTest, AnAbsentDeviceFailsWithTheSystemsReason)
 {
     qputenv("VT480_COM7", "/dev/vt480-no-such-port");
