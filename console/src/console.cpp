@@ -2,11 +2,17 @@
 
 #include "protocol/frame_check.h"
 #include "protocol/numeric.h"
+#include "serial/qt_serial_control.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+#endif
 #include <limits>
 #include <optional>
 
@@ -78,6 +84,50 @@ QString OpenFailureHint(const CommResult &failure)
     return hint;
 }
 
+// Whether the device is there now. Linux keeps /dev/ttyS nodes for serial ports with no UART
+// behind them; the kernel reports those as of type 0 (unknown).
+bool DevicePresent(const QString &device)
+{
+#ifdef Q_OS_WIN
+    return !QSerialPortInfo(device).isNull();
+#else
+    const QFileInfo node(device);
+    if (!node.exists())
+        return false;
+    const QString name = QFileInfo(node.canonicalFilePath()).fileName();
+    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
+    if (type.open(QIODevice::ReadOnly))
+        return type.readAll().trimmed() != "0";
+    return true;
+#endif
+}
+
+// Each entry COMn of the port list tells, as its tooltip, which device it opens and whether that
+// device is there now.
+void ShowPortDevices(QComboBox *ports)
+{
+    for (int i = 0; i < ports->count(); ++i) {
+        const QString entry = ports->itemText(i);
+        if (!entry.startsWith(QLatin1String("COM")))
+            continue;
+        bool isNumber = false;
+        const int n = entry.mid(3).toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        const QString device = PortDeviceName(n);
+        const bool present = DevicePresent(device);
+        QString tip =
+            device + (present ? QStringLiteral(": present") : QStringLiteral(": not present"));
+#ifndef Q_OS_WIN
+        const QFileInfo node(device);
+        if (present && !(node.isReadable() && node.isWritable()))
+            tip += QStringLiteral(", but this user may not open it (see the dialout group)");
+        tip += QStringLiteral("\nSet VT480_COM%1 to open another device.").arg(n);
+#endif
+        ports->setItemData(i, tip, Qt::ToolTipRole);
+    }
+}
+
 } // namespace
 
 Console::Console(frmMain &form, SerialControl &comm, MessageBoxes &boxes, QObject *parent)
@@ -86,6 +136,8 @@ Console::Console(frmMain &form, SerialControl &comm, MessageBoxes &boxes, QObjec
     connect(form.cmdCom, &QPushButton::clicked, this, &Console::cmdCom_Click);
     connect(form.Command1, &QPushButton::clicked, this, &Console::Command1_Click);
     connect(form.Combo1, &ListCombo::Click, this, &Console::Combo1_Click);
+    connect(form.Combo1, &ListCombo::aboutToShowPopup, this,
+            [this] { ShowPortDevices(m_form.Combo1); });
     connect(form.Combo2, &ListCombo::Click, this, &Console::Combo2_Click);
     connect(&comm, &SerialControl::OnComm, this, &Console::MSComm1_OnComm);
     connect(form.comDoOnce, &QPushButton::clicked, this, &Console::comDoOnce_Click);
