@@ -373,6 +373,28 @@ TEST_F(SerialControlTest, ARepeatingPortErrorIsRaisedOnceUntilSomethingElseHappe
     EXPECT_EQ(events, (std::vector<int16_t>{ComEventOther, ComEvReceive, ComEventOther}));
 }
 
+// A handler that runs a nested event loop (a message box) may see another event meanwhile; it
+// still reads its own code afterwards.
+TEST_F(SerialControlTest, ANestedEventLeavesTheOuterHandlersCode)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(1));
+    auto *port = comm.findChild<QSerialPort *>();
+    ASSERT_NE(port, nullptr);
+    int16_t outerAfterNested = 0;
+    onEvent = [&] {
+        if (events.size() != 1)
+            return;
+        port->setDataTerminalReady(true);
+        SpinUntil([&] { return events.size() == 2; });
+        outerAfterNested = comm.CommEvent();
+    };
+    ASSERT_TRUE(pty.write(QByteArray::fromHex("01")));
+    ASSERT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<int16_t>{ComEvReceive, ComEventOther}));
+    EXPECT_EQ(outerAfterNested, ComEvReceive);
+}
+
 TEST_F(SerialControlTest, AnAbsentDeviceFailsWithTheSystemsReason)
 {
     qputenv("VT480_COM7", "/dev/vt480-no-such-port");
