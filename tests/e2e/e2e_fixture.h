@@ -1,0 +1,163 @@
+#pragma once
+
+// The console in this process, offscreen, against the simulated controller as a separate process
+// on its own pseudo-terminal. Every serial event the console handles is recorded with what the
+// window showed right after it.
+
+#include "console_fixture.h"
+#include "simulator.h"
+
+#include <QColor>
+#include <array>
+
+namespace vt480::testing {
+
+// The controller's settings as it leaves the factory: alarm high 30.0, alarm low 10.0,
+// hysteresis 0.5, correction 0; with the room near 23.5 neither relay is on.
+inline const std::array<QString, 6> kFactoryRows = {"0", "0", "300", "100", "5", "0"};
+
+inline const QByteArray kRead7 = QByteArray::fromHex("0103000000070408");
+
+// What the window showed right after the console handled one serial event.
+struct Seen
+{
+    int16_t code = 0;
+    QString state; // txtState
+    QString errCounter;
+    QString counter;
+    std::array<QString, 7> values;
+    QString setId0;
+    QString station;
+    QString type;
+    Indicator front = Indicator::Connected;
+};
+
+// A reply as txtState shows it: one space before every byte.
+inline QString Shown(const QByteArray &bytes)
+{
+    QString text;
+    for (const char byte : bytes)
+        text += QStringLiteral(" %1").arg(uint8_t(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+inline QByteArray BytesOf(const QString &shown)
+{
+    return QByteArray::fromHex(shown.toLatin1());
+}
+
+inline uint16_t RegisterOf(const QByteArray &readReply, int k)
+{
+    return uint16_t(uint8_t(readReply[3 + 2 * k]) << 8 | uint8_t(readReply[4 + 2 * k]));
+}
+
+// The measured value as the controller means it: tenths, negative values counted back from 65535.
+inline QString MeasuredText(const QByteArray &readReply)
+{
+    int v = RegisterOf(readReply, 0);
+    if (v == 0xFFFF)
+        v = 0;
+    else if (v > 20000)
+        v -= 65535;
+    return QString::number(v / 10.0, 'f', 1);
+}
+
+class E2eTest : public ConsoleTest
+{
+protected:
+    // No pseudo-terminal of the test's own: the simulator brings one.
+    void SetUp() override { qunsetenv("VT480_COM2"); }
+
+    void TearDown() override
+    {
+        ConsoleTest::TearDown();
+        sim.stop();
+    }
+
+    // Starts the simulator with these options at this rate, then the console with COM1 on it;
+    // the baud list chooses the rate, as the operator does.
+    void Connect(QStringList simArgs = {}, int baud = 9600)
+    {
+        simArgs << QStringLiteral("--baud") << QString::number(baud);
+        ASSERT_TRUE(sim.start(simArgs)) << sim.text().toStdString();
+        qputenv("VT480_COM1", sim.path().toLocal8Bit());
+        StartUp();
+        ASSERT_TRUE(comm->PortOpen());
+        QObject::connect(comm.get(), &SerialControl::OnComm, comm.get(),
+                         [this] { seen.push_back(Snapshot()); });
+        if (baud != 9600) {
+            const int entry = form->Combo2->findEntry(QString::number(baud), 4);
+            ASSERT_GE(entry, 0);
+            form->Combo2->selectEntry(entry);
+            ASSERT_TRUE(comm->PortOpen());
+            ASSERT_EQ(comm->Settings(), QStringLiteral("%1,N,8,1").arg(baud));
+        }
+        ASSERT_TRUE(boxes.shown.empty());
+    }
+
+    Seen Snapshot() const
+    {
+        Seen now;
+        now.code = comm->CommEvent();
+        now.state = Text(form->txtState);
+        now.errCounter = form->lblErrCounter->text();
+        now.counter = form->lblCounter->text();
+        for (size_t i = 0; i < now.values.size(); ++i)
+            now.values[i] = Text(form->txtValue[i]);
+        now.setId0 = Text(form->txtSetID[0]);
+        now.station = Text(form->txtStationID);
+        now.type = Text(form->TXTtype);
+        now.front = form->FrontImage();
+        return now;
+    }
+
+    std::array<QString, 7> Values() const { return Snapshot().values; }
+
+    int Receptions() const
+    {
+        int count = 0;
+        for (const Seen &event : seen)
+            count += event.code == ComEvReceive ? 1 : 0;
+        return count;
+    }
+
+    // Clicks and waits for the console to take the reply.
+    bool ClickForReply(QPushButton *button, int boundMs = 10000)
+    {
+        const int before = Receptions();
+        button->click();
+        return WaitFor([&] { return Receptions() > before; }, boundMs);
+    }
+
+    // Waits for the simulator to have sent this many replies, then lets the line go quiet.
+    bool WaitForReplies(int count, int boundMs = 10000)
+    {
+        const bool sent = WaitFor([&] { return sim.replies().size() >= count; }, boundMs);
+        Spin(300);
+        return sent;
+    }
+
+    // Text that no reply writes, so a box that a reply reaches shows it.
+    void MarkValueBoxes()
+    {
+        for (QLineEdit *box : form->txtValue) {
+            box->setText(QStringLiteral("?"));
+            frmMain::setTextColor(box, Qt::blue);
+        }
+    }
+
+    // The cycle start resets both counters; stopped at once it sends nothing.
+    void ResetCounters()
+    {
+        form->txtTimerSet->setText(QStringLiteral("60000"));
+        form->cmdOneM->click();
+        form->cmdStopOnce->click();
+    }
+
+    static int Number(const QString &counter) { return counter.toInt(); }
+
+    Simulator sim;
+    std::vector<Seen> seen;
+};
+
+} // namespace vt480::testing
