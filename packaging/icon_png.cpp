@@ -10,9 +10,14 @@
 
 int main(int argc, char *argv[])
 {
-    // Drawing needs no display; the build may run without one.
+    // Drawing needs no display; the build may run without one, and without a desktop session,
+    // which the platform would warn about.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            QTextStream(stderr) << text << '\n';
+    });
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments();
     QTextStream err(stderr);
