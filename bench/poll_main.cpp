@@ -1,0 +1,345 @@
+// vt480-bench-poll: the console's cycle against the simulated controller on a pseudo-terminal,
+// with mbpoll side by side; prints a table and, as its last line, every figure as one JSON object.
+
+#include "child.h"
+#include "poll_run.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef VT480_SIM_PATH
+#define VT480_SIM_PATH "vt480-sim"
+#endif
+
+namespace {
+
+using namespace vt480::bench;
+
+struct Arguments
+{
+    PollSetup setup;
+    std::vector<int> bauds;
+    std::string micro;   // Google Benchmark JSON output to fold in
+    std::string workOut; // worker: where its figures go
+    bool worker = false;
+    bool mbpoll = true;
+};
+
+const char *kUsage =
+    "usage: vt480-bench-poll [--seconds N] [--baud B]... [--sim PATH] [--micro FILE]\n"
+    "                        [--no-mbpoll]\n"
+    "  --seconds N   polling time of each run (default 20)\n"
+    "  --baud B      line speed, repeatable (default 9600 and 38400)\n"
+    "  --sim PATH    the vt480-sim program (default: the one built beside this program)\n"
+    "  --micro FILE  JSON output of vt480-bench-micro to include in the table and the JSON line\n"
+    "  --no-mbpoll   leave out the mbpoll runs\n";
+
+bool Parse(int argc, char **argv, Arguments &a)
+{
+    a.setup.simPath = VT480_SIM_PATH;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        const auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (name == "--seconds") {
+            const char *v = value();
+            if (!v || (a.setup.seconds = std::atof(v)) <= 0)
+                return false;
+        } else if (name == "--baud") {
+            const char *v = value();
+            if (!v || std::atoi(v) <= 0)
+                return false;
+            a.bauds.push_back(std::atoi(v));
+        } else if (name == "--sim") {
+            const char *v = value();
+            if (!v)
+                return false;
+            a.setup.simPath = v;
+        } else if (name == "--micro") {
+            const char *v = value();
+            if (!v)
+                return false;
+            a.micro = v;
+        } else if (name == "--no-mbpoll") {
+            a.mbpoll = false;
+        } else if (name == "--console-worker") {
+            const char *v = value();
+            if (!v)
+                return false;
+            a.worker = true;
+            a.workOut = v;
+        } else {
+            return false;
+        }
+    }
+    if (a.bauds.empty())
+        a.bauds = {9600, 38400};
+    return true;
+}
+
+QJsonObject ReadJson(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The console's figures from a process of its own.
+QJsonObject ConsoleRun(const Arguments &a, int baud)
+{
+    const std::string out = TemporaryFile("vt480-bench-console");
+    std::string error;
+    const std::vector<std::string> argv = {SelfPath(),
+                                           "--console-worker",
+                                           out,
+                                           "--baud",
+                                           std::to_string(baud),
+                                           "--seconds",
+                                           std::to_string(a.setup.seconds),
+                                           "--sim",
+                                           a.setup.simPath};
+    const auto child = Spawn(argv, "/dev/null", {}, error);
+    if (!child)
+        return QJsonObject{{"error", QString::fromStdString(error)}};
+    const Ended ended = Stop(child->pid, 0, std::chrono::milliseconds(
+                                                static_cast<int64_t>(a.setup.seconds * 1000) + 30000));
+    QJsonObject figures = ReadJson(out);
+    std::remove(out.c_str());
+    if (figures.isEmpty())
+        figures["error"] = QStringLiteral("the console run ended without figures (status %1)")
+                               .arg(ended.status);
+    return figures;
+}
+
+// Name -> ns per operation from Google Benchmark's JSON output.
+QJsonObject MicroFigures(const std::string &path)
+{
+    QJsonObject micro;
+    const QJsonObject doc = ReadJson(path);
+    for (const QJsonValue &v : doc["benchmarks"].toArray()) {
+        const QJsonObject b = v.toObject();
+        if (b["run_type"].toString() == QLatin1String("aggregate"))
+            continue;
+        double ns = b["cpu_time"].toDouble();
+        const QString unit = b["time_unit"].toString();
+        if (unit == QLatin1String("us"))
+            ns *= 1e3;
+        else if (unit == QLatin1String("ms"))
+            ns *= 1e6;
+        QString name = b["name"].toString();
+        if (name.startsWith(QLatin1String("BM_")))
+            name = name.mid(3);
+        micro[name] = ns;
+    }
+    return micro;
+}
+
+double Num(const QJsonObject &o, const char *key)
+{
+    return o[QLatin1String(key)].toDouble(std::nan(""));
+}
+
+void Row(const char *label, const std::string &console, const std::string &mbpoll = {},
+         const std::string &ratio = {})
+{
+    std::printf("  %-44s %22s %12s %9s\n", label, console.c_str(), mbpoll.c_str(),
+                ratio.c_str());
+}
+
+std::string Fmt(const char *format, double a)
+{
+    if (std::isnan(a))
+        return "-";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a);
+    return buffer;
+}
+
+std::string Fmt2(const char *format, double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return "-";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a, b);
+    return buffer;
+}
+
+std::string Ratio(double a, double b)
+{
+    return b > 0 ? Fmt("%.2f", a / b) : "-";
+}
+
+void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const PollSetup &setup)
+{
+    std::printf("\n%d baud, %d registers every %d ms, %.0f s%39s\n", baud, setup.registers,
+                setup.intervalMs, setup.seconds, "console      mbpoll  con/mbp");
+    if (c.contains("error")) {
+        std::printf("  console run failed: %s\n", c["error"].toString().toUtf8().constData());
+        return;
+    }
+    Row("ticks per second", Fmt("%.3f", Num(c, "ticks_per_s")));
+    Row("tick period mean (ms) / error (%)",
+        Fmt2("%.4f / %+.4f", Num(c, "tick_period_mean_ms"), Num(c, "tick_period_mean_error_pct")));
+    Row("tick deviation mean (us, signed)", Fmt("%+.1f", Num(c, "tick_dev_mean_us")));
+    Row("tick deviation |p50| / |p99| (us)",
+        Fmt2("%.1f / %.1f", Num(c, "tick_dev_abs_p50_us"), Num(c, "tick_dev_abs_p99_us")));
+    Row("tick drift over the run (us)", Fmt("%+.1f", Num(c, "tick_drift_us")));
+    Row("tick -> request written p50 / p99 (us)",
+        Fmt2("%.1f / %.1f", Num(c, "tick_to_written_us_p50"), Num(c, "tick_to_written_us_p99")));
+    Row("  of which tick -> handed over p50 / p99",
+        Fmt2("%.1f / %.1f", Num(c, "tick_to_output_us_p50"), Num(c, "tick_to_output_us_p99")));
+    Row("last reply byte sent -> boxes p50 / p99 (us)",
+        Fmt2("%.1f / %.1f", Num(c, "reply_to_boxes_us_p50"), Num(c, "reply_to_boxes_us_p99")));
+    Row("  last byte read -> boxes p50 / p99 (us)",
+        Fmt2("%.1f / %.1f", Num(c, "last_byte_read_to_boxes_us_p50"),
+             Num(c, "last_byte_read_to_boxes_us_p99")));
+    Row("  receive handler p50 / p99 (us)",
+        Fmt2("%.1f / %.1f", Num(c, "handler_us_p50"), Num(c, "handler_us_p99")));
+    Row("  clock match slack (us)", Fmt("%.1f", Num(c, "clock_match_slack_us")));
+    Row("round trip p50 / p99 (ms)",
+        Fmt2("%.3f / %.3f", Num(c, "round_trip_ms_p50"), Num(c, "round_trip_ms_p99")));
+    Row("  line minimum (ms)", Fmt("%.3f", Num(c, "line_min_ms")));
+    Row("  round trip / line minimum p50 / p99",
+        Fmt2("%.3f / %.3f", Num(c, "round_trip_ratio_p50"), Num(c, "round_trip_ratio_p99")));
+    Row("  on a real line: minimum (ms) / p99 ratio",
+        Fmt2("%.3f / %.3f", Num(c, "real_line_min_ms"), Num(c, "real_line_ratio_p99")));
+    const bool withMbpoll = !m.isEmpty() && !m.contains("error");
+    const double cCpu = Num(c, "cpu_per_poll_us");
+    const double mCpu = withMbpoll ? Num(m, "cpu_per_poll_us") : std::nan("");
+    Row("CPU per poll (us)", Fmt("%.1f", cCpu), Fmt("%.1f", mCpu), Ratio(cCpu, mCpu));
+    const double cPolls = Num(c, "replies_decoded");
+    const double mPolls = withMbpoll ? Num(m, "polls_completed") : std::nan("");
+    Row("polls completed", Fmt("%.0f", cPolls), Fmt("%.0f", mPolls), Ratio(cPolls, mPolls));
+    const double cRss = Num(c, "peak_rss_mb");
+    const double mRss = withMbpoll ? Num(m, "peak_rss_mb") : std::nan("");
+    Row("peak resident memory (MB)", Fmt("%.1f", cRss), Fmt("%.1f", mRss), Ratio(cRss, mRss));
+    Row("requests sent", Fmt("%.0f", Num(c, "requests_sent")),
+        withMbpoll ? Fmt("%.0f", Num(m, "polls_sent")) : "");
+    Row("replies decoded / lost",
+        Fmt2("%.0f / %.0f", Num(c, "replies_decoded"), Num(c, "replies_lost")),
+        withMbpoll ? Fmt("%.0f", Num(m, "poll_errors")) + " err" : "");
+    if (!m.isEmpty() && m.contains("error"))
+        std::printf("  mbpoll run failed: %s\n", m["error"].toString().toUtf8().constData());
+    if (Num(c, "messages") > 0 || Num(c, "other_events") > 0 || Num(c, "replies_partial") > 0)
+        std::printf("  note: %g console messages, %g other serial events, %g partial replies\n",
+                    Num(c, "messages"), Num(c, "other_events"), Num(c, "replies_partial"));
+}
+
+// Where each run stands against what the cycle is meant to reach.
+QJsonObject Targets(const QJsonArray &runs)
+{
+    bool tickMean = true, tickP99 = true, replyP99 = true, roundTrip = true, noLoss = true,
+         cpu = true, rss = true;
+    for (const QJsonValue &v : runs) {
+        const QJsonObject run = v.toObject();
+        const QJsonObject c = run["console"].toObject();
+        const QJsonObject m = run["mbpoll"].toObject();
+        if (c.contains("error")) {
+            tickMean = tickP99 = replyP99 = roundTrip = noLoss = cpu = rss = false;
+            continue;
+        }
+        tickMean &= std::abs(Num(c, "tick_period_mean_error_pct")) <= 0.1;
+        tickP99 &= Num(c, "tick_dev_abs_p99_us") < 1000;
+        replyP99 &= Num(c, "reply_to_boxes_us_p99") < 1000;
+        if (run["baud"].toInt() == 9600)
+            roundTrip &= Num(c, "round_trip_ratio_p99") <= 1.10;
+        noLoss &= Num(c, "replies_lost") == 0;
+        if (!m.isEmpty() && !m.contains("error"))
+            cpu &= Num(c, "cpu_per_poll_us") <= Num(m, "cpu_per_poll_us");
+        rss &= Num(c, "peak_rss_mb") < 45;
+    }
+    return QJsonObject{{"tick_mean_within_0.1pct", tickMean},
+                       {"tick_dev_p99_under_1ms", tickP99},
+                       {"reply_to_boxes_p99_under_1ms", replyP99},
+                       {"round_trip_9600_within_10pct", roundTrip},
+                       {"no_reply_lost", noLoss},
+                       {"cpu_per_poll_at_most_mbpoll", cpu},
+                       {"peak_rss_under_45mb", rss}};
+}
+
+int Main(const Arguments &a)
+{
+    QJsonObject all;
+    all["seconds"] = a.setup.seconds;
+    all["interval_ms"] = a.setup.intervalMs;
+    all["registers"] = a.setup.registers;
+
+    if (!a.micro.empty()) {
+        const QJsonObject micro = MicroFigures(a.micro);
+        all["micro_ns"] = micro;
+        std::printf("Protocol core, ns per operation (one character at 38400 baud: 260417 ns)\n");
+        for (auto it = micro.begin(); it != micro.end(); ++it)
+            std::printf("  %-44s %22.1f\n", it.key().toUtf8().constData(), it.value().toDouble());
+    }
+
+    QJsonArray runs;
+    for (const int baud : a.bauds) {
+        std::fprintf(stderr, "polling at %d baud for %g s: console ...\n", baud, a.setup.seconds);
+        QJsonObject run{{"baud", baud}};
+        const QJsonObject console = ConsoleRun(a, baud);
+        run["console"] = console;
+        QJsonObject mbpoll;
+        if (a.mbpoll) {
+            std::fprintf(stderr, "polling at %d baud for %g s: mbpoll ...\n", baud,
+                         a.setup.seconds);
+            PollSetup setup = a.setup;
+            setup.baud = baud;
+            mbpoll = RunMbpoll(setup);
+            run["mbpoll"] = mbpoll;
+            if (!mbpoll.contains("error") && !console.contains("error"))
+                run["console_vs_mbpoll"] = QJsonObject{
+                    {"cpu_per_poll",
+                     Num(console, "cpu_per_poll_us") / Num(mbpoll, "cpu_per_poll_us")},
+                    {"polls_completed",
+                     Num(console, "replies_decoded") / Num(mbpoll, "polls_completed")},
+                    {"peak_rss", Num(console, "peak_rss_mb") / Num(mbpoll, "peak_rss_mb")}};
+        }
+        PrintRun(baud, console, mbpoll, a.setup);
+        runs.append(run);
+    }
+    all["runs"] = runs;
+    const QJsonObject targets = Targets(runs);
+    all["targets"] = targets;
+
+    std::printf("\nTargets\n");
+    for (auto it = targets.begin(); it != targets.end(); ++it)
+        std::printf("  %-44s %22s\n", it.key().toUtf8().constData(),
+                    it.value().toBool() ? "met" : "MISSED");
+    std::printf("%s\n", QJsonDocument(all).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    bool failed = false;
+    for (const QJsonValue &v : runs)
+        failed |= v.toObject()["console"].toObject().contains("error");
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Arguments a;
+    if (!Parse(argc, argv, a)) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    if (a.worker) {
+        a.setup.baud = a.bauds.front();
+        const QJsonObject figures = RunConsole(argc, argv, a.setup);
+        QFile out(QString::fromStdString(a.workOut));
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        out.write(QJsonDocument(figures).toJson(QJsonDocument::Compact));
+        return figures.contains("error") ? 1 : 0;
+    }
+    return Main(a);
+}

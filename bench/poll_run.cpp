@@ -1,0 +1,411 @@
+#include "poll_run.h"
+
+#include "child.h"
+#include "probe.h"
+#include "sim_log.h"
+#include "stats.h"
+
+#include "console/console.h"
+#include "protocol/frame_check.h"
+#include "serial/qt_serial_control.h"
+#include "window/frm_main.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace vt480::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRequestBytes = 8;
+constexpr auto kSettle = 300ms; // window shown and painted before the cycle starts
+constexpr auto kDrain = 300ms;  // the last reply comes in after the cycle stops
+
+QJsonObject Error(const std::string &text)
+{
+    return QJsonObject{{"error", QString::fromStdString(text)}};
+}
+
+// The console's message boxes return at once; any box in a run is a fault of the run.
+class CountingMessageBoxes final : public MessageBoxes
+{
+public:
+    explicit CountingMessageBoxes(Probe &probe) : m_probe(probe) {}
+    void Show(QWidget *, const MessageBoxSpec &box) override
+    {
+        ++m_probe.messages;
+        std::fprintf(stderr, "console message: %s\n", box.text.toUtf8().constData());
+    }
+
+private:
+    Probe &m_probe;
+};
+
+struct Simulator
+{
+    Child child;
+    std::string port;
+    std::string logPath;
+};
+
+std::optional<Simulator> StartSimulator(const PollSetup &setup, std::string &error)
+{
+    Simulator sim;
+    sim.logPath = TemporaryFile("vt480-bench-sim");
+    const auto child = Spawn({setup.simPath, "--baud", std::to_string(setup.baud)}, {},
+                             sim.logPath, error);
+    if (!child)
+        return std::nullopt;
+    sim.child = *child;
+    const auto port = ReadLine(child->stdoutPipe, 5s);
+    if (!port || port->empty()) {
+        Stop(child->pid, SIGTERM);
+        error = setup.simPath + " printed no port";
+        return std::nullopt;
+    }
+    sim.port = *port;
+    return sim;
+}
+
+void StopSimulator(Simulator &sim)
+{
+    Stop(sim.child.pid, SIGTERM);
+    if (sim.child.stdoutPipe >= 0)
+        close(sim.child.stdoutPipe);
+}
+
+double Micros(int64_t ns)
+{
+    return static_cast<double>(ns) / 1e3;
+}
+
+void Put(QJsonObject &o, const QString &prefix, const Summary &s, bool withMean = false)
+{
+    if (withMean)
+        o[prefix + "_mean"] = s.mean;
+    o[prefix + "_p50"] = s.p50;
+    o[prefix + "_p99"] = s.p99;
+    o[prefix + "_max"] = s.max;
+}
+
+bool WholeReply(const QByteArray &bytes, int registers)
+{
+    if (bytes.size() != 2 * registers + 5)
+        return false;
+    const std::span<const uint8_t> frame(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                         static_cast<size_t>(bytes.size()));
+    const auto check = Crc16(frame, static_cast<int16_t>(frame.size() - 3));
+    return check && check->HiByte == frame[frame.size() - 2] &&
+           check->LoByte == frame[frame.size() - 1];
+}
+
+struct ConsoleData
+{
+    std::vector<int64_t> ticks;
+    std::vector<RequestRecord> requests;
+    std::vector<EventRecord> events;
+    int messages = 0;
+    double cpuSeconds = 0;
+    long peakRssKb = 0;
+};
+
+// Runs the console for the set time; false when the port did not open.
+bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData &data)
+{
+    QApplication app(argc, argv);
+    frmMain form;
+    Probe probe;
+    // Connected before the console's handler, so the tick is noted before the read runs.
+    QObject::connect(form.Timer2, &CycleTimer::Timer, &probe, &Probe::onTick);
+    QtSerialControl port;
+    TimingSerialControl comm(port, probe);
+    if (auto *serial = port.findChild<QSerialPort *>()) {
+        QObject::connect(serial, &QSerialPort::bytesWritten, &probe, &Probe::onWritten);
+        QObject::connect(serial, &QSerialPort::readyRead, &probe, &Probe::onBytesRead);
+    }
+    CountingMessageBoxes boxes(probe);
+    Console console(form, comm, boxes);
+    // Connected after the console's handler: runs once the boxes show the reply.
+    QObject::connect(&comm, &SerialControl::OnComm, &probe, &Probe::onHandled);
+
+    console.Form_Load();
+    form.show();
+    if (!comm.PortOpen())
+        return false;
+    form.txtTimerSet->setText(QString::number(setup.intervalMs));
+    form.txtDataLength->setText(QString::number(setup.registers));
+
+    rusage before{};
+    rusage after{};
+    const auto runFor = std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000));
+    QTimer::singleShot(kSettle, Qt::PreciseTimer, &form, [&] {
+        getrusage(RUSAGE_SELF, &before);
+        form.cmdOneM->click();
+    });
+    QTimer::singleShot(kSettle + runFor, Qt::PreciseTimer, &form,
+                       [&] { form.cmdStopOnce->click(); });
+    QTimer::singleShot(kSettle + runFor + kDrain, Qt::PreciseTimer, &form, [&] {
+        getrusage(RUSAGE_SELF, &after);
+        QApplication::quit();
+    });
+    QApplication::exec();
+
+    data.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
+    data.peakRssKb = after.ru_maxrss;
+    data.ticks = std::move(probe.ticks);
+    data.requests = std::move(probe.requests);
+    data.events = std::move(probe.events);
+    data.messages = probe.messages;
+    return true;
+}
+
+QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTraffic &sim,
+                    const std::vector<SimLogEntry> &simRequests)
+{
+    QJsonObject o;
+    const double intervalNs = setup.intervalMs * 1e6;
+    const int replyBytes = 2 * setup.registers + 5;
+    const double charMs = 10.0 * 1000.0 / setup.baud;
+
+    // The cycle.
+    std::vector<double> deviation; // signed, us
+    std::vector<double> absDeviation;
+    for (size_t i = 1; i < data.ticks.size(); ++i) {
+        const double d = static_cast<double>(data.ticks[i] - data.ticks[i - 1]) - intervalNs;
+        deviation.push_back(d / 1e3);
+        absDeviation.push_back(std::abs(d) / 1e3);
+    }
+    o["ticks"] = static_cast<qint64>(data.ticks.size());
+    if (data.ticks.size() >= 2) {
+        const double span = static_cast<double>(data.ticks.back() - data.ticks.front());
+        const double periods = static_cast<double>(data.ticks.size() - 1);
+        o["ticks_per_s"] = periods / (span / 1e9);
+        o["tick_period_mean_ms"] = span / periods / 1e6;
+        o["tick_period_mean_error_pct"] = (span / periods - intervalNs) / intervalNs * 100.0;
+        o["tick_drift_us"] = (span - periods * intervalNs) / 1e3;
+    }
+    const Summary dev = Summarize(deviation);
+    const Summary absDev = Summarize(absDeviation);
+    o["tick_dev_mean_us"] = dev.mean;
+    o["tick_dev_abs_p50_us"] = absDev.p50;
+    o["tick_dev_abs_p99_us"] = absDev.p99;
+    o["tick_dev_abs_max_us"] = absDev.max;
+
+    // Tick to request handed over and written.
+    std::vector<double> toOutput;
+    std::vector<double> toWritten;
+    for (const RequestRecord &r : data.requests) {
+        if (r.tick >= 0)
+            toOutput.push_back(Micros(r.output - r.tick));
+        if (r.tick >= 0 && r.written >= 0)
+            toWritten.push_back(Micros(r.written - r.tick));
+    }
+    Put(o, "tick_to_output_us", Summarize(toOutput));
+    Put(o, "tick_to_written_us", Summarize(toWritten));
+
+    // The simulator's clock counts from its own start; the request handed over happens before
+    // the simulator logs it, which bounds that start from below. Using the bound can only make
+    // the reply-to-display figures larger than they are, never smaller.
+    int64_t simStart = std::numeric_limits<int64_t>::min();
+    const size_t matchedRequests = std::min(simRequests.size(), data.requests.size());
+    for (size_t i = 0; i < matchedRequests; ++i)
+        simStart = std::max(simStart, data.requests[i].output -
+                                          static_cast<int64_t>(simRequests[i].seconds * 1e9));
+    const auto simTime = [&](const SimLogEntry &e) {
+        return simStart + static_cast<int64_t>(e.seconds * 1e9);
+    };
+
+    std::vector<double> replyToBoxes;
+    std::vector<double> lastByteToBoxes;
+    std::vector<double> handler;
+    std::vector<double> roundTrip;
+    int64_t slack = std::numeric_limits<int64_t>::max();
+    int decoded = 0;
+    int otherEvents = 0;
+    int partial = 0;
+    size_t nextReply = 0;
+    size_t nextRequest = 0;
+    for (const EventRecord &e : data.events) {
+        if (e.code != ComEvReceive) {
+            ++otherEvents;
+            continue;
+        }
+        if (!WholeReply(e.taken, setup.registers)) {
+            ++partial;
+            continue;
+        }
+        ++decoded;
+        if (e.handled < 0)
+            continue;
+        handler.push_back(Micros(e.handled - e.raised));
+        if (e.lastByteRead >= 0)
+            lastByteToBoxes.push_back(Micros(e.handled - e.lastByteRead));
+        // The request it answers: the last one handed over before its last byte came.
+        while (nextRequest + 1 < data.requests.size() &&
+               data.requests[nextRequest + 1].output < e.lastByteRead)
+            ++nextRequest;
+        if (nextRequest < data.requests.size() && data.requests[nextRequest].output < e.raised)
+            roundTrip.push_back(Micros(e.handled - data.requests[nextRequest].output) / 1e3);
+        // The simulator's reply: the last one sent before the console read its last byte.
+        const std::vector<uint8_t> bytes(e.taken.begin(), e.taken.end());
+        std::optional<size_t> match;
+        for (size_t j = nextReply; j < sim.replies.size(); ++j) {
+            if (simTime(sim.replies[j]) > e.lastByteRead)
+                break;
+            if (sim.replies[j].bytes == bytes)
+                match = j;
+        }
+        if (!match)
+            continue;
+        nextReply = *match + 1;
+        replyToBoxes.push_back(Micros(e.handled - simTime(sim.replies[*match])));
+        slack = std::min(slack, e.lastByteRead - simTime(sim.replies[*match]));
+    }
+    Put(o, "reply_to_boxes_us", Summarize(replyToBoxes));
+    Put(o, "last_byte_read_to_boxes_us", Summarize(lastByteToBoxes));
+    Put(o, "handler_us", Summarize(handler));
+    o["clock_match_slack_us"] = slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(slack);
+
+    // Round trip against the line.
+    const double thisLine = 3.5 * charMs + (replyBytes - 1) * charMs;
+    const double realLine = (kRequestBytes + replyBytes) * charMs + 3.5 * charMs;
+    const Summary rt = Summarize(roundTrip);
+    Put(o, "round_trip_ms", rt);
+    o["line_min_ms"] = thisLine;
+    o["round_trip_ratio_p50"] = rt.p50 / thisLine;
+    o["round_trip_ratio_p99"] = rt.p99 / thisLine;
+    o["real_line_min_ms"] = realLine;
+    o["real_line_ratio_p99"] = (realLine + rt.p99 - thisLine) / realLine;
+
+    // Cost and counts.
+    const auto sent = static_cast<qint64>(data.requests.size());
+    o["cpu_s"] = data.cpuSeconds;
+    o["cpu_per_poll_us"] = sent > 0 ? data.cpuSeconds * 1e6 / static_cast<double>(sent) : 0.0;
+    o["peak_rss_mb"] = static_cast<double>(data.peakRssKb) / 1024.0;
+    o["requests_sent"] = sent;
+    o["replies_decoded"] = decoded;
+    o["replies_lost"] = sent - decoded;
+    o["replies_partial"] = partial;
+    o["other_events"] = otherEvents;
+    o["messages"] = data.messages;
+    o["sim_requests_answered"] = static_cast<qint64>(sim.answered.size());
+    o["sim_requests_ignored"] = static_cast<qint64>(sim.ignored.size());
+    o["sim_replies_sent"] = static_cast<qint64>(sim.replies.size());
+    return o;
+}
+
+// "28 frames transmitted, 27 received, 0 errors, 3.6% frame loss"
+struct MbpollCounts
+{
+    long transmitted = -1;
+    long received = -1;
+    long errors = -1;
+    long valueBlocks = 0; // polls whose last register was printed
+};
+
+MbpollCounts ReadMbpollOutput(const std::string &path, int registers)
+{
+    MbpollCounts counts;
+    std::ifstream in(path);
+    const std::regex summary(R"((\d+) frames transmitted, (\d+) received, (\d+) errors)");
+    std::string lastValue = std::to_string(registers);
+    lastValue.insert(lastValue.begin(), '[');
+    lastValue.append("]:");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, summary)) {
+            counts.transmitted = std::stol(m[1]);
+            counts.received = std::stol(m[2]);
+            counts.errors = std::stol(m[3]);
+        }
+        if (line.rfind(lastValue, 0) == 0)
+            ++counts.valueBlocks;
+    }
+    return counts;
+}
+
+} // namespace
+
+QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup)
+{
+    std::string error;
+    auto sim = StartSimulator(setup, error);
+    if (!sim)
+        return Error(error);
+    qputenv("VT480_COM1", QByteArray::fromStdString(sim->port));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    ConsoleData data;
+    const bool opened = PollWithConsole(argc, argv, setup, data);
+    StopSimulator(*sim);
+    const std::vector<SimLogEntry> log = ReadSimLog(sim->logPath);
+    std::remove(sim->logPath.c_str());
+    if (!opened)
+        return Error("the console could not open COM1 on " + sim->port);
+
+    std::vector<SimLogEntry> requests;
+    for (const SimLogEntry &entry : log) {
+        if (entry.tag == "rx" && !entry.bytes.empty())
+            requests.push_back(entry);
+    }
+    return Figures(setup, data, TrafficOf(log), requests);
+}
+
+QJsonObject RunMbpoll(const PollSetup &setup)
+{
+    std::string error;
+    auto sim = StartSimulator(setup, error);
+    if (!sim)
+        return Error(error);
+    const std::string outPath = TemporaryFile("vt480-bench-mbpoll");
+    const std::string baud = std::to_string(setup.baud);
+    const auto mbpoll =
+        Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1", "-r", "1", "-c",
+               std::to_string(setup.registers), "-t", "4", "-l", std::to_string(setup.intervalMs),
+               sim->port},
+              outPath, "/dev/null", error);
+    if (!mbpoll) {
+        StopSimulator(*sim);
+        std::remove(outPath.c_str());
+        return Error(error);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000)));
+    const Ended ended = Stop(mbpoll->pid, SIGINT);
+    StopSimulator(*sim);
+    const SimTraffic traffic = TrafficOf(ReadSimLog(sim->logPath));
+    std::remove(sim->logPath.c_str());
+    const MbpollCounts counts = ReadMbpollOutput(outPath, setup.registers);
+    std::remove(outPath.c_str());
+
+    const long polls = counts.received >= 0 ? counts.received : counts.valueBlocks;
+    if (polls <= 0)
+        return Error("mbpoll completed no poll");
+    const double cpu = CpuSeconds(ended.usage);
+    QJsonObject o;
+    o["polls_completed"] = static_cast<qint64>(polls);
+    o["polls_sent"] = static_cast<qint64>(counts.transmitted);
+    o["poll_errors"] = static_cast<qint64>(counts.errors);
+    o["polls_per_s"] = static_cast<double>(polls) / setup.seconds;
+    o["cpu_s"] = cpu;
+    o["cpu_per_poll_us"] = cpu * 1e6 / static_cast<double>(polls);
+    o["peak_rss_mb"] = static_cast<double>(ended.usage.ru_maxrss) / 1024.0;
+    o["sim_replies_sent"] = static_cast<qint64>(traffic.replies.size());
+    return o;
+}
+
+} // namespace vt480::bench

@@ -1,0 +1,100 @@
+#include "probe.h"
+
+#include <chrono>
+
+namespace vt480::bench {
+
+namespace {
+constexpr qint64 kRequestSize = 8;
+constexpr size_t kReserved = 1 << 16; // far more than a run makes, so no slot allocates
+} // namespace
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Probe::Probe(QObject *parent) : QObject(parent)
+{
+    ticks.reserve(kReserved);
+    requests.reserve(kReserved);
+    events.reserve(kReserved);
+}
+
+void Probe::onTick()
+{
+    ticks.push_back(Now());
+}
+
+void Probe::onOutput()
+{
+    RequestRecord record;
+    record.output = Now();
+    record.tick = ticks.empty() ? -1 : ticks.back();
+    requests.push_back(record);
+}
+
+// The port reports writes in pieces of any size; a request is written when all its bytes are.
+void Probe::onWritten(qint64 bytes)
+{
+    const int64_t now = Now();
+    m_bytesWritten += bytes;
+    const auto complete = static_cast<size_t>(m_bytesWritten / kRequestSize);
+    for (size_t i = 0; i < complete && i < requests.size(); ++i) {
+        if (requests[i].written < 0)
+            requests[i].written = now;
+    }
+}
+
+void Probe::onBytesRead()
+{
+    m_lastByteRead = Now();
+}
+
+void Probe::onRaised(int16_t code)
+{
+    EventRecord record;
+    record.code = code;
+    record.raised = Now();
+    record.lastByteRead = m_lastByteRead;
+    events.push_back(std::move(record));
+}
+
+void Probe::onTaken(const QByteArray &bytes)
+{
+    if (!events.empty())
+        events.back().taken = bytes;
+}
+
+void Probe::onHandled()
+{
+    if (!events.empty())
+        events.back().handled = Now();
+}
+
+TimingSerialControl::TimingSerialControl(SerialControl &inner, Probe &probe, QObject *parent)
+    : SerialControl(parent), m_inner(inner), m_probe(probe)
+{
+    connect(&inner, &SerialControl::OnComm, this, [this] {
+        m_probe.onRaised(m_inner.CommEvent());
+        emit OnComm();
+    });
+}
+
+CommResult TimingSerialControl::Output(const QByteArray &bytes)
+{
+    m_probe.onOutput();
+    return m_inner.Output(bytes);
+}
+
+std::optional<QByteArray> TimingSerialControl::Input()
+{
+    auto taken = m_inner.Input();
+    if (taken)
+        m_probe.onTaken(*taken);
+    return taken;
+}
+
+} // namespace vt480::bench
