@@ -245,10 +245,11 @@ TEST_F(HelpTest, TheOpenListShowsTheTipOverItsEntry)
     form->Combo1->hidePopup();
 }
 
-TEST_F(HelpTest, AUserOutsideTheDialoutGroupIsToldSoInTheTip)
+// Run as an ordinary user, the console meets the refusal a user outside the dialout group meets.
+TEST_F(HelpTest, AUserOutsideTheDialoutGroupIsToldSoInTheTipAndTheBox)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root may open every device; run as an ordinary user to check this tip";
+        GTEST_SKIP() << "root may open every device; run as an ordinary user to check this";
     PtyPair pty;
     ASSERT_TRUE(pty.isValid());
     ASSERT_TRUE(QFile::setPermissions(pty.slavePath(), QFileDevice::ReadOwner));
@@ -258,6 +259,15 @@ TEST_F(HelpTest, AUserOutsideTheDialoutGroupIsToldSoInTheTip)
     EXPECT_TRUE(Tip(2).startsWith(pty.slavePath() +
                                   QStringLiteral(": present, but this user may not open it")))
         << Tip(2).toStdString();
+
+    Point(1, pty.slavePath());
+    const SeenBox seen = ClickAndReadBox(form->cmdCom);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.text, Utf8("串口已打开或被占用！"));
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.informative.startsWith(pty.slavePath() + QStringLiteral(": ")));
+    EXPECT_TRUE(seen.informative.contains(QStringLiteral("sudo usermod -aG dialout")))
+        << seen.informative.toStdString();
 }
 
 // The open button's box keeps its text, caption, warning icon and single OK button, and shows the
