@@ -40,8 +40,7 @@ std::optional<Child> Spawn(const std::vector<std::string> &argv, const std::stri
     args.push_back(nullptr);
 
     Child child;
-    const int failed =
-        posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), environ);
+    const int failed = posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (stdoutPath.empty())
         close(pipeFds[1]);

@@ -9,8 +9,9 @@
 
 namespace vt480::bench {
 
-// A program started by the benchmark (argv[0] is looked up in PATH when it has no slash). Standard output goes to a pipe (stdoutPath empty) or to a
-// file; standard error to a file, or stays the benchmark's own when stderrPath is empty.
+// A program started by the benchmark (argv[0] is looked up in PATH when it has no slash). Standard
+// output goes to a pipe (stdoutPath empty) or to a file; standard error to a file, or stays the
+// benchmark's own when stderrPath is empty.
 struct Child
 {
     pid_t pid = -1;

@@ -111,13 +111,14 @@ QJsonObject ConsoleRun(const Arguments &a, int baud)
     const auto child = Spawn(argv, "/dev/null", {}, error);
     if (!child)
         return QJsonObject{{"error", QString::fromStdString(error)}};
-    const Ended ended = Stop(child->pid, 0, std::chrono::milliseconds(
-                                                static_cast<int64_t>(a.setup.seconds * 1000) + 30000));
+    const Ended ended =
+        Stop(child->pid, 0,
+             std::chrono::milliseconds(static_cast<int64_t>(a.setup.seconds * 1000) + 30000));
     QJsonObject figures = ReadJson(out);
     std::remove(out.c_str());
     if (figures.isEmpty())
-        figures["error"] = QStringLiteral("the console run ended without figures (status %1)")
-                               .arg(ended.status);
+        figures["error"] =
+            QStringLiteral("the console run ended without figures (status %1)").arg(ended.status);
     return figures;
 }
 
@@ -152,8 +153,7 @@ double Num(const QJsonObject &o, const char *key)
 void Row(const char *label, const std::string &console, const std::string &mbpoll = {},
          const std::string &ratio = {})
 {
-    std::printf("  %-44s %22s %12s %9s\n", label, console.c_str(), mbpoll.c_str(),
-                ratio.c_str());
+    std::printf("  %-44s %22s %12s %9s\n", label, console.c_str(), mbpoll.c_str(), ratio.c_str());
 }
 
 std::string Fmt(const char *format, double a)
@@ -205,7 +205,10 @@ void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const PollSe
              Num(c, "last_byte_read_to_boxes_us_p99")));
     Row("  receive handler p50 / p99 (us)",
         Fmt2("%.1f / %.1f", Num(c, "handler_us_p50"), Num(c, "handler_us_p99")));
-    Row("  clock match slack (us)", Fmt("%.1f", Num(c, "clock_match_slack_us")));
+    Row(c["sim_clock"].toString() == QLatin1String("stated")
+            ? "  sent -> read, least (us)"
+            : "  sent -> read, least (us; simulator clock bounded)",
+        Fmt("%.1f", Num(c, "sim_to_read_min_us")));
     Row("round trip p50 / p99 (ms)",
         Fmt2("%.3f / %.3f", Num(c, "round_trip_ms_p50"), Num(c, "round_trip_ms_p99")));
     Row("  line minimum (ms)", Fmt("%.3f", Num(c, "line_min_ms")));
@@ -240,6 +243,8 @@ QJsonObject Targets(const QJsonArray &runs)
 {
     bool tickMean = true, tickP99 = true, replyP99 = true, roundTrip = true, noLoss = true,
          cpu = true, rss = true;
+    bool cpuMeasured = false;
+    bool roundTripMeasured = false;
     for (const QJsonValue &v : runs) {
         const QJsonObject run = v.toObject();
         const QJsonObject c = run["console"].toObject();
@@ -251,20 +256,25 @@ QJsonObject Targets(const QJsonArray &runs)
         tickMean &= std::abs(Num(c, "tick_period_mean_error_pct")) <= 0.1;
         tickP99 &= Num(c, "tick_dev_abs_p99_us") < 1000;
         replyP99 &= Num(c, "reply_to_boxes_us_p99") < 1000;
-        if (run["baud"].toInt() == 9600)
+        if (run["baud"].toInt() == 9600) {
+            roundTripMeasured = true;
             roundTrip &= Num(c, "round_trip_ratio_p99") <= 1.10;
+        }
         noLoss &= Num(c, "replies_lost") == 0;
-        if (!m.isEmpty() && !m.contains("error"))
+        if (!m.isEmpty() && !m.contains("error")) {
+            cpuMeasured = true;
             cpu &= Num(c, "cpu_per_poll_us") <= Num(m, "cpu_per_poll_us");
+        }
         rss &= Num(c, "peak_rss_mb") < 45;
     }
-    return QJsonObject{{"tick_mean_within_0.1pct", tickMean},
-                       {"tick_dev_p99_under_1ms", tickP99},
-                       {"reply_to_boxes_p99_under_1ms", replyP99},
-                       {"round_trip_9600_within_10pct", roundTrip},
-                       {"no_reply_lost", noLoss},
-                       {"cpu_per_poll_at_most_mbpoll", cpu},
-                       {"peak_rss_under_45mb", rss}};
+    return QJsonObject{
+        {"tick_mean_within_0.1pct", tickMean},
+        {"tick_dev_p99_under_1ms", tickP99},
+        {"reply_to_boxes_p99_under_1ms", replyP99},
+        {"round_trip_9600_within_10pct", roundTripMeasured ? QJsonValue(roundTrip) : QJsonValue()},
+        {"no_reply_lost", noLoss},
+        {"cpu_per_poll_at_most_mbpoll", cpuMeasured ? QJsonValue(cpu) : QJsonValue()},
+        {"peak_rss_under_45mb", rss}};
 }
 
 int Main(const Arguments &a)
@@ -314,7 +324,9 @@ int Main(const Arguments &a)
     std::printf("\nTargets\n");
     for (auto it = targets.begin(); it != targets.end(); ++it)
         std::printf("  %-44s %22s\n", it.key().toUtf8().constData(),
-                    it.value().toBool() ? "met" : "MISSED");
+                    it.value().isNull()   ? "not measured"
+                    : it.value().toBool() ? "met"
+                                          : "MISSED");
     std::printf("%s\n", QJsonDocument(all).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     bool failed = false;

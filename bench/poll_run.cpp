@@ -66,8 +66,8 @@ std::optional<Simulator> StartSimulator(const PollSetup &setup, std::string &err
 {
     Simulator sim;
     sim.logPath = TemporaryFile("vt480-bench-sim");
-    const auto child = Spawn({setup.simPath, "--baud", std::to_string(setup.baud)}, {},
-                             sim.logPath, error);
+    const auto child =
+        Spawn({setup.simPath, "--baud", std::to_string(setup.baud)}, {}, sim.logPath, error);
     if (!child)
         return std::nullopt;
     sim.child = *child;
@@ -217,14 +217,20 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
     Put(o, "tick_to_output_us", Summarize(toOutput));
     Put(o, "tick_to_written_us", Summarize(toWritten));
 
-    // The simulator's clock counts from its own start; the request handed over happens before
-    // the simulator logs it, which bounds that start from below. Using the bound can only make
-    // the reply-to-display figures larger than they are, never smaller.
+    // The simulator's log counts from its own start, which it states on the steady clock. An
+    // older simulator that does not is placed by a bound instead: each request is handed over
+    // before the simulator logs it. The bound can only make the reply-to-display figures larger
+    // than they are, never smaller.
     int64_t simStart = std::numeric_limits<int64_t>::min();
-    const size_t matchedRequests = std::min(simRequests.size(), data.requests.size());
-    for (size_t i = 0; i < matchedRequests; ++i)
-        simStart = std::max(simStart, data.requests[i].output -
-                                          static_cast<int64_t>(simRequests[i].seconds * 1e9));
+    if (sim.clockOrigin) {
+        simStart = *sim.clockOrigin;
+    } else {
+        const size_t matched = std::min(simRequests.size(), data.requests.size());
+        for (size_t i = 0; i < matched; ++i)
+            simStart = std::max(simStart, data.requests[i].output -
+                                              static_cast<int64_t>(simRequests[i].seconds * 1e9));
+    }
+    o["sim_clock"] = sim.clockOrigin ? QStringLiteral("stated") : QStringLiteral("bound");
     const auto simTime = [&](const SimLogEntry &e) {
         return simStart + static_cast<int64_t>(e.seconds * 1e9);
     };
@@ -278,7 +284,9 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
     Put(o, "reply_to_boxes_us", Summarize(replyToBoxes));
     Put(o, "last_byte_read_to_boxes_us", Summarize(lastByteToBoxes));
     Put(o, "handler_us", Summarize(handler));
-    o["clock_match_slack_us"] = slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(slack);
+    // Smallest time from the simulator's log of a last byte to the console's read of it: the
+    // line's own latency, a check that the two time lines agree (never negative).
+    o["sim_to_read_min_us"] = slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(slack);
 
     // Round trip against the line.
     const double thisLine = 3.5 * charMs + (replyBytes - 1) * charMs;
@@ -374,17 +382,17 @@ QJsonObject RunMbpoll(const PollSetup &setup)
         return Error(error);
     const std::string outPath = TemporaryFile("vt480-bench-mbpoll");
     const std::string baud = std::to_string(setup.baud);
-    const auto mbpoll =
-        Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1", "-r", "1", "-c",
-               std::to_string(setup.registers), "-t", "4", "-l", std::to_string(setup.intervalMs),
-               sim->port},
-              outPath, "/dev/null", error);
+    const auto mbpoll = Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1", "-r",
+                               "1", "-c", std::to_string(setup.registers), "-t", "4", "-l",
+                               std::to_string(setup.intervalMs), sim->port},
+                              outPath, "/dev/null", error);
     if (!mbpoll) {
         StopSimulator(*sim);
         std::remove(outPath.c_str());
         return Error(error);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000)));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000)));
     const Ended ended = Stop(mbpoll->pid, SIGINT);
     StopSimulator(*sim);
     const SimTraffic traffic = TrafficOf(ReadSimLog(sim->logPath));

@@ -1,6 +1,8 @@
 #include "sim_log.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -21,6 +23,7 @@ bool ParseLine(const std::string &line, SimLogEntry &entry)
     if (end == line.c_str())
         return false;
     std::string rest(end);
+    entry.text = rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
     const size_t noteAt = rest.find("  (");
     if (noteAt != std::string::npos && rest.back() == ')') {
         entry.note = rest.substr(noteAt + 3, rest.size() - noteAt - 4);
@@ -65,6 +68,10 @@ SimTraffic TrafficOf(const std::vector<SimLogEntry> &log)
 {
     SimTraffic traffic;
     for (const SimLogEntry &entry : log) {
+        long long origin = 0;
+        if (entry.tag == "clock" &&
+            std::sscanf(entry.text.c_str(), "clock origin %lld ns", &origin) == 1)
+            traffic.clockOrigin = origin;
         if (entry.bytes.empty())
             continue;
         if (entry.tag == "rx")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct SimLogEntry
     std::string tag;
     std::vector<uint8_t> bytes;
     std::string note;
+    std::string text; // everything after the time
 };
 
 std::vector<SimLogEntry> ReadSimLog(const std::string &path);
@@ -22,9 +24,10 @@ std::vector<SimLogEntry> ReadSimLog(const std::string &path);
 // Frames received and answered, and replies sent, in log order.
 struct SimTraffic
 {
-    std::vector<SimLogEntry> answered; // rx lines without a note
-    std::vector<SimLogEntry> ignored;  // rx lines with a note: not answered
-    std::vector<SimLogEntry> replies;  // tx lines: the time is that of the last byte's write
+    std::vector<SimLogEntry> answered;  // rx lines without a note
+    std::vector<SimLogEntry> ignored;   // rx lines with a note: not answered
+    std::vector<SimLogEntry> replies;   // tx lines: the time is that of the last byte's write
+    std::optional<int64_t> clockOrigin; // steady-clock ns at the log's time 0, when it says
 };
 
 SimTraffic TrafficOf(const std::vector<SimLogEntry> &log);
