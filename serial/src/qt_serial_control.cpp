@@ -6,6 +6,8 @@
 #include <limits>
 
 #ifndef Q_OS_WIN
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -75,6 +77,24 @@ CommError OpenFailureOf(QSerialPort::SerialPortError error, const QString &devic
     default:
         return CommError::Other;
     }
+}
+
+// Whether the device behind an open port's handle still answers after a read error: a hung-up
+// or unplugged line reports the hang-up or refuses its settings; a read that merely found
+// nothing leaves it as it was.
+template <typename Handle>
+bool LineStillThere(Handle handle)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    return false;
+#else
+    pollfd line{handle, POLLIN, 0};
+    if (::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    termios settings{};
+    return ::tcgetattr(handle, &settings) == 0;
+#endif
 }
 
 // The event that an error of the open port raises. A read error or a resource error means the
@@ -358,6 +378,21 @@ void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
         return;
     const int16_t code = CommEventOf(error);
     qCDebug(lcSerial) << "port error" << error << m_port->errorString();
+    if (code == ComEventDisconnect && LineStillThere(m_port->handle())) {
+        // Woken to read, but the input was emptied before the read came (the console empties
+        // it before each request): the read found nothing, and the device is still there.
+        // Qt may stop reading after such a read; reading resumes once the error is handled.
+        qCDebug(lcSerial) << "read found nothing; the line is still there";
+        m_port->clearError();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_open)
+                    m_port->setReadBufferSize(kInBufferSize); // re-arms Qt's reading
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (code == ComEventDisconnect) {
         dropOnDisconnect();
         return;

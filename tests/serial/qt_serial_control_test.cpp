@@ -3,13 +3,16 @@
 
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 // Failures show bytes as hex.
@@ -243,6 +246,36 @@ TEST_F(SerialControlTest, EmptyingDiscardsAlsoWhatTheSystemStillHolds)
     ASSERT_TRUE(pty.write(next));
     ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
     EXPECT_EQ(comm.Input(), next);
+}
+
+// Bytes arrive and wake the port, but a handler that runs first empties the buffer, as the
+// console does before each request: the port's read then finds nothing. That is no pulled cable.
+TEST_F(SerialControlTest, AFlushBetweenTheWakeUpAndTheReadKeepsThePortOpen)
+{
+    // A second reader of the same line, woken with the port and served before it.
+    const int watcher = ::open(pty.slavePath().toLocal8Bit().constData(),
+                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    QSocketNotifier wake(watcher, QSocketNotifier::Read);
+    QObject::connect(&wake, &QSocketNotifier::activated, [&] { comm.setInBufferCount(0); });
+    open();
+    ASSERT_TRUE(comm.setRThreshold(1));
+
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(pty.write(Pattern(8, i)));
+        ASSERT_TRUE(pty.waitQueuedForSlave(8));
+        SpinFor(50);
+    }
+    wake.setEnabled(false);
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_EQ(eventsOf(ComEventDisconnect), 0);
+
+    // The port still reads.
+    events.clear();
+    ASSERT_TRUE(pty.write(QByteArray::fromHex("0103")));
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(comm.Input(), QByteArray::fromHex("0103"));
+    ::close(watcher);
 }
 
 TEST_F(SerialControlTest, BytesSentBeforeTheOpenAreNotReceived)
