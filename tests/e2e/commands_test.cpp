@@ -3,6 +3,8 @@
 
 #include "e2e_fixture.h"
 
+#include <ostream>
+
 namespace vt480::testing {
 namespace {
 
@@ -15,6 +17,11 @@ struct SettingCase
     const char *shown; // what the next read shows
 };
 
+std::ostream &operator<<(std::ostream &out, const SettingCase &c)
+{
+    return out << c.name;
+}
+
 class SettingWriteTest : public E2eTest, public ::testing::WithParamInterface<SettingCase>
 {
 };
@@ -26,7 +33,7 @@ TEST_P(SettingWriteTest, ChangesTheControllersRegisterAndTheNextReadShowsIt)
     QLineEdit *box = form->txtValue[size_t(3 + c.k)];
     box->setText(c.entered);
 
-    ASSERT_TRUE(ClickForReply(form->cmdSet[size_t(c.k)])) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->cmdSet[size_t(c.k)])) << Story();
     ASSERT_TRUE(WaitForReplies(1));
     ASSERT_EQ(sim.requests().size(), 1);
     const QByteArray request = sim.requests().at(0);
@@ -45,7 +52,7 @@ TEST_P(SettingWriteTest, ChangesTheControllersRegisterAndTheNextReadShowsIt)
 
     // The echo raised the reception count to the cycle count: the read still goes out.
     box->setText("?");
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
     const QByteArray reply = sim.replies().at(1);
     EXPECT_EQ(RegisterOf(reply, 3 + c.k), c.stored);
@@ -73,7 +80,7 @@ TEST_F(AddressTest, ReadFindsTheControllerAndAChangeMovesIt)
     // The address read goes to 250; the controller answers from its own address.
     // The console takes the reply at six of its seven bytes; the next request waits for the
     // line to go quiet, as the controller ignores what comes while it is still answering.
-    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_EQ(Text(form->txtCommand), "FA 03 00 00 00 01 91 81 ");
     EXPECT_EQ(Text(form->txtSetID[0]), "7");
@@ -82,7 +89,7 @@ TEST_F(AddressTest, ReadFindsTheControllerAndAChangeMovesIt)
     // The change is answered from the old address with the echo of the request, and the
     // console shows the new address from it; the controller then holds the new address.
     form->txtSetID[1]->setText("12");
-    ASSERT_TRUE(ClickForReply(form->cmdChangeID)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->cmdChangeID)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
     EXPECT_EQ(sim.requests().at(1), QByteArray::fromHex("07060B00000C8B8D"));
     const QByteArray echo = sim.replies().at(1);
@@ -91,7 +98,7 @@ TEST_F(AddressTest, ReadFindsTheControllerAndAChangeMovesIt)
     EXPECT_EQ(Text(form->txtStationID), "12");
 
     form->txtSetID[0]->setText("1");
-    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << Story();
     EXPECT_EQ(Text(form->txtSetID[0]), "12");
     EXPECT_EQ(Text(form->txtStationID), "12");
 
@@ -107,7 +114,7 @@ TEST_F(AddressTest, ReadFindsTheControllerAndAChangeMovesIt)
     // After the counters are reset, a read at the new address is answered from it.
     ResetCounters();
     MarkValueBoxes();
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(4));
     EXPECT_EQ(sim.requests().at(3).left(6), QByteArray::fromHex("0C0300000007"));
     const QByteArray reply = sim.replies().at(3);
@@ -124,7 +131,7 @@ TEST_F(DeviceInfoTest, ReadShowsTheControllersElevenCharacters)
     ASSERT_NO_FATAL_FAILURE(Connect({"--info", "TH-CTRL-042"}));
 
     // Its button lies below the visible part of its group; a click still reaches it.
-    ASSERT_TRUE(ClickForReply(form->Command2)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->Command2)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_EQ(Text(form->txtCommand), "01 26 00 00 00 05 C8 0E ");
     const QByteArray reply = sim.replies().at(0);

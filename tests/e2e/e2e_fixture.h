@@ -111,6 +111,20 @@ protected:
         return now;
     }
 
+    // The simulator's log and the events the console handled, for a failing test's message.
+    std::string Story()
+    {
+        QString text = sim.text();
+        for (const Seen &event : seen)
+            text += QStringLiteral("\nevent %1: state \"%2\" counters %3/%4")
+                        .arg(event.code)
+                        .arg(event.state, event.errCounter, event.counter);
+        text +=
+            QStringLiteral("\nnow: counters %1/%2, state \"%3\"")
+                .arg(form->lblErrCounter->text(), form->lblCounter->text(), Text(form->txtState));
+        return text.toStdString();
+    }
+
     std::array<QString, 7> Values() const { return Snapshot().values; }
 
     int Receptions() const

@@ -3,6 +3,8 @@
 
 #include "e2e_fixture.h"
 
+#include <ostream>
+
 #include "protocol/decode.h"
 #include "protocol/frame_check.h"
 
@@ -16,7 +18,7 @@ using FaultTest = E2eTest;
 TEST_F(FaultTest, DroppedReplyChangesNothingAndYellowStays)
 {
     ASSERT_NO_FATAL_FAILURE(Connect({"--drop", "2"}));
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
     const auto values = Values();
 
@@ -38,7 +40,7 @@ TEST_F(FaultTest, DroppedReplyChangesNothingAndYellowStays)
 
     // Nothing waits for the lost reply: the next read is answered as usual.
     MarkValueBoxes();
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
     EXPECT_EQ(Text(form->txtState), Shown(sim.replies().at(1)));
     EXPECT_EQ(Values()[3], "300");
@@ -49,7 +51,7 @@ TEST_F(FaultTest, ReplyWithASpoiledCheckIsDecodedLikeAGoodOne)
 {
     ASSERT_NO_FATAL_FAILURE(Connect({"--corrupt", "1"}));
     MarkValueBoxes();
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
 
     const LogEntry reply = sim.entries("tx").at(0);
@@ -72,7 +74,7 @@ TEST_F(FaultTest, SplitReplyIsTakenOnceWhenWhole)
 {
     ASSERT_NO_FATAL_FAILURE(Connect({"--split", "300"}));
     MarkValueBoxes();
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
 
     const QByteArray reply = sim.replies().at(0);
@@ -92,8 +94,7 @@ TEST_F(FaultTest, SplitLongerThanTheCycleLosesEveryReply)
     form->txtTimerSet->setText("100");
     form->cmdOneM->click();
 
-    ASSERT_TRUE(WaitFor([&] { return sim.replies().size() >= 3; }, 20000))
-        << sim.text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return sim.replies().size() >= 3; }, 20000)) << Story();
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(form->lblErrCounter->text(), "1");
     EXPECT_GT(Number(form->lblCounter->text()), 4);
@@ -115,6 +116,11 @@ struct RefusedCase
     uint8_t answer; // the function code of the exception reply
 };
 
+std::ostream &operator<<(std::ostream &out, const RefusedCase &c)
+{
+    return out << c.name;
+}
+
 class ExceptionReplyTest : public E2eTest, public ::testing::WithParamInterface<RefusedCase>
 {
 };
@@ -129,7 +135,7 @@ TEST_P(ExceptionReplyTest, RaisesNoEventAndSpoilsNoLaterRead)
     form->txtStartID->setText(c.start);
 
     form->comDoOnce->click();
-    ASSERT_TRUE(WaitForReplies(1)) << sim.text().toStdString();
+    ASSERT_TRUE(WaitForReplies(1)) << Story();
     const QByteArray refusal = sim.replies().at(0);
     ASSERT_EQ(refusal.size(), 5);
     EXPECT_EQ(uint8_t(refusal[1]), c.answer);
@@ -143,7 +149,7 @@ TEST_P(ExceptionReplyTest, RaisesNoEventAndSpoilsNoLaterRead)
     // The refusal left in the buffer is dropped before the next read goes out.
     form->txtFunID->setText("3");
     form->txtStartID->setText("0");
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
     const QByteArray reply = sim.replies().at(1);
     EXPECT_EQ(Text(form->txtState), Shown(reply));
@@ -192,12 +198,11 @@ TEST_F(FaultTest, GarbageIsCountedDecodedAsRegistersAndHoldsReadsBack)
             continue;
         }
         // The reply, then its burst of noise, then quiet.
-        ASSERT_TRUE(WaitFor([&] { return sim.entries("garbage").size() > bursts; }))
-            << sim.text().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return sim.entries("garbage").size() > bursts; })) << Story();
         Spin(200);
         EXPECT_EQ(sim.requests().size(), requests + 1);
     }
-    EXPECT_EQ(heldBack, 1) << sim.text().toStdString();
+    EXPECT_EQ(heldBack, 1) << Story();
 
     const QList<QByteArray> replies = sim.replies();
     int noise = 0;

@@ -14,7 +14,7 @@ TEST_P(SingleReadTest, ShowsTheControllersValuesInAllSevenBoxes)
     ASSERT_NO_FATAL_FAILURE(Connect({}, GetParam()));
     MarkValueBoxes();
 
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text().toStdString();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
 
     EXPECT_EQ(sim.requests(), QList<QByteArray>{kRead7});
@@ -50,7 +50,7 @@ TEST_F(CycleTest, AtFiftyMsDecodesOnlyTheControllersRepliesAndCountsAsItGoes)
     form->cmdOneM->click();
     ASSERT_TRUE(boxes.shown.empty());
 
-    ASSERT_TRUE(WaitFor([&] { return Receptions() >= 20; }, 30000)) << sim.text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Receptions() >= 20; }, 30000)) << Story();
     form->cmdStopOnce->click();
     Spin(500); // the last reply lands
 
