@@ -277,6 +277,10 @@ int Run(const Options &o)
     std::printf("%s\n", port.path.c_str());
     std::fflush(stdout);
     log.line(Describe(o, port.path));
+    // The log's times count from this point of the steady clock, so that another program on the
+    // same machine can put them on its own time line.
+    const auto origin = std::chrono::nanoseconds(start.time_since_epoch()).count();
+    log.line("clock origin " + std::to_string(origin) + " ns");
 
     Controller controller(static_cast<uint8_t>(o.address), o.info);
     FaultSchedule faults(o.drop, o.corrupt);
