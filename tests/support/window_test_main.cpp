@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+// Tests of the window and of the console on it run under the program's own name and font, on
+// Qt's offscreen platform unless another is asked for.
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
