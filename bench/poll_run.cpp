@@ -1,20 +1,12 @@
 #include "poll_run.h"
 
-#include "child.h"
-#include "probe.h"
+#include "rig.h"
 #include "sim_log.h"
 #include "stats.h"
 
-#include "console/console.h"
-#include "protocol/frame_check.h"
-#include "serial/qt_serial_control.h"
-#include "window/frm_main.h"
-
 #include <QApplication>
 #include <QJsonArray>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSerialPort>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,54 +32,6 @@ QJsonObject Error(const std::string &text)
     return QJsonObject{{"error", QString::fromStdString(text)}};
 }
 
-// The console's message boxes return at once; any box in a run is a fault of the run.
-class CountingMessageBoxes final : public MessageBoxes
-{
-public:
-    explicit CountingMessageBoxes(Probe &probe) : m_probe(probe) {}
-    void Show(QWidget *, const MessageBoxSpec &box) override
-    {
-        ++m_probe.messages;
-        std::fprintf(stderr, "console message: %s\n", box.text.toUtf8().constData());
-    }
-
-private:
-    Probe &m_probe;
-};
-
-struct Simulator
-{
-    Child child;
-    std::string port;
-    std::string logPath;
-};
-
-std::optional<Simulator> StartSimulator(const PollSetup &setup, std::string &error)
-{
-    Simulator sim;
-    sim.logPath = TemporaryFile("vt480-bench-sim");
-    const auto child =
-        Spawn({setup.simPath, "--baud", std::to_string(setup.baud)}, {}, sim.logPath, error);
-    if (!child)
-        return std::nullopt;
-    sim.child = *child;
-    const auto port = ReadLine(child->stdoutPipe, 5s);
-    if (!port || port->empty()) {
-        Stop(child->pid, SIGTERM);
-        error = setup.simPath + " printed no port";
-        return std::nullopt;
-    }
-    sim.port = *port;
-    return sim;
-}
-
-void StopSimulator(Simulator &sim)
-{
-    Stop(sim.child.pid, SIGTERM);
-    if (sim.child.stdoutPipe >= 0)
-        close(sim.child.stdoutPipe);
-}
-
 double Micros(int64_t ns)
 {
     return static_cast<double>(ns) / 1e3;
@@ -100,17 +44,6 @@ void Put(QJsonObject &o, const QString &prefix, const Summary &s, bool withMean 
     o[prefix + "_p50"] = s.p50;
     o[prefix + "_p99"] = s.p99;
     o[prefix + "_max"] = s.max;
-}
-
-bool WholeReply(const QByteArray &bytes, int registers)
-{
-    if (bytes.size() != 2 * registers + 5)
-        return false;
-    const std::span<const uint8_t> frame(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                         static_cast<size_t>(bytes.size()));
-    const auto check = Crc16(frame, static_cast<int16_t>(frame.size() - 3));
-    return check && check->HiByte == frame[frame.size() - 2] &&
-           check->LoByte == frame[frame.size() - 1];
 }
 
 struct ConsoleData
@@ -127,27 +60,11 @@ struct ConsoleData
 bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData &data)
 {
     QApplication app(argc, argv);
-    frmMain form;
-    Probe probe;
-    // Connected before the console's handler, so the tick is noted before the read runs.
-    QObject::connect(form.Timer2, &CycleTimer::Timer, &probe, &Probe::onTick);
-    QtSerialControl port;
-    TimingSerialControl comm(port, probe);
-    if (auto *serial = port.findChild<QSerialPort *>()) {
-        QObject::connect(serial, &QSerialPort::bytesWritten, &probe, &Probe::onWritten);
-        QObject::connect(serial, &QSerialPort::readyRead, &probe, &Probe::onBytesRead);
-    }
-    CountingMessageBoxes boxes(probe);
-    Console console(form, comm, boxes);
-    // Connected after the console's handler: runs once the boxes show the reply.
-    QObject::connect(&comm, &SerialControl::OnComm, &probe, &Probe::onHandled);
-
-    console.Form_Load();
-    form.show();
-    if (!comm.PortOpen())
+    ConsoleRig rig;
+    if (!rig.Start(setup.intervalMs, setup.registers))
         return false;
-    form.txtTimerSet->setText(QString::number(setup.intervalMs));
-    form.txtDataLength->setText(QString::number(setup.registers));
+    frmMain &form = rig.form;
+    Probe &probe = rig.probe;
 
     rusage before{};
     rusage after{};
@@ -352,7 +269,7 @@ MbpollCounts ReadMbpollOutput(const std::string &path, int registers)
 QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup)
 {
     std::string error;
-    auto sim = StartSimulator(setup, error);
+    auto sim = StartSimulator(setup.simPath, setup.baud, {}, error);
     if (!sim)
         return Error(error);
     qputenv("VT480_COM1", QByteArray::fromStdString(sim->port));
@@ -377,7 +294,7 @@ QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup)
 QJsonObject RunMbpoll(const PollSetup &setup)
 {
     std::string error;
-    auto sim = StartSimulator(setup, error);
+    auto sim = StartSimulator(setup.simPath, setup.baud, {}, error);
     if (!sim)
         return Error(error);
     const std::string outPath = TemporaryFile("vt480-bench-mbpoll");

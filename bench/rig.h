@@ -1,0 +1,74 @@
+#pragma once
+
+#include "child.h"
+#include "probe.h"
+
+#include "console/console.h"
+#include "serial/qt_serial_control.h"
+#include "window/frm_main.h"
+
+#include <QByteArray>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vt480::bench {
+
+// The console's message boxes return at once; any box in a run is a fault of the run. Each one's
+// text goes to standard error as "console message: <text>", so a watcher can name it.
+class CountingMessageBoxes final : public MessageBoxes
+{
+public:
+    explicit CountingMessageBoxes(Probe &probe) : m_probe(probe) {}
+    void Show(QWidget *, const MessageBoxSpec &box) override;
+
+private:
+    Probe &m_probe;
+};
+
+constexpr const char *kMessagePrefix = "console message: ";
+
+// The console as the operator has it: the window frmMain, its handlers and the serial control over
+// Qt SerialPort, with the probe noting each tick, request, port read and event between them. Needs
+// the QApplication; COM1 is whatever VT480_COM1 names.
+class ConsoleRig
+{
+public:
+    ConsoleRig();
+
+    // The window's load handler, the window shown, the cycle's interval and length entered; false
+    // when COM1 did not open.
+    bool Start(int intervalMs, int registers);
+
+    frmMain form;
+    Probe probe;
+    QtSerialControl port;
+    TimingSerialControl comm{port, probe};
+    CountingMessageBoxes boxes{probe};
+
+private:
+    std::unique_ptr<Console> m_console;
+};
+
+// vt480-sim on a pseudo-terminal of its own, its log in a temporary file.
+struct Simulator
+{
+    Child child;
+    std::string port;
+    std::string logPath;
+};
+
+// Starts program at baud with further options; nothing (and error) when it does not start or
+// prints no port.
+std::optional<Simulator> StartSimulator(const std::string &program, int baud,
+                                        const std::vector<std::string> &options,
+                                        std::string &error);
+
+// Stops it with SIGTERM; how it ended.
+Ended StopSimulator(Simulator &sim);
+
+// Whether bytes are one whole reply to a read of registers registers, with a right check.
+bool WholeReply(const QByteArray &bytes, int registers);
+
+} // namespace vt480::bench
