@@ -383,7 +383,7 @@ TEST_F(LineTest, SimulatorVanishesAndComesBack)
     // The adapter goes: the port closes, the next tick says so once and pauses the cycle.
     ASSERT_TRUE(WaitFor([&] { return !comm->PortOpen(); }, 10000)) << SimLog().toStdString();
     ASSERT_TRUE(WaitFor([&] { return !State().CycleOn; }, kLiveMs));
-    EXPECT_FALSE(first.running());
+    EXPECT_TRUE(WaitFor([&] { return !first.running(); }, kLiveMs)); // its exit may lag the close
     EXPECT_GE(m_watch->wholeReplies, 3);
     Spin(500);
     EXPECT_EQ(boxes.texts(), QStringList{"打开串口出错，请确定串口是否已被占用"});
