@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #ifdef Q_OS_WIN
 #include <QSerialPortInfo>
 #endif
@@ -126,6 +129,35 @@ void ShowPortDevices(QComboBox *ports)
 #endif
         ports->setItemData(i, tip, Qt::ToolTipRole);
     }
+}
+
+// Shows text in a hex box. A rewrite lays the whole document out again and repaints the box even
+// when the text is the same, and the cycle writes the same request every tick; so the write is
+// left out when the box already stands as it would leave it: the same text, the caret at the
+// start with nothing selected, scrolled to the top, no edit to undo or redo, and the operator not
+// in the box (where a rewrite would restart the caret's blink).
+void ShowHex(QPlainTextEdit *box, const QString &text)
+{
+    const QTextDocument *document = box->document();
+    const QTextCursor caret = box->textCursor();
+    const bool asWritten = !box->hasFocus() && caret.position() == 0 && !caret.hasSelection() &&
+                           !document->isModified() && !document->isUndoAvailable() &&
+                           !document->isRedoAvailable() && box->verticalScrollBar()->value() == 0 &&
+                           box->horizontalScrollBar()->value() == 0;
+    if (asWritten && box->toPlainText() == text)
+        return;
+    box->setPlainText(text);
+}
+
+// Shows text in a one-line box, leaving out a write that would change nothing: the same text, the
+// caret at its end with nothing selected, no edit to undo or redo, the operator not in the box.
+void ShowValue(QLineEdit *box, const QString &text)
+{
+    const bool asWritten = !box->hasFocus() && !box->hasSelectedText() && !box->isModified() &&
+                           !box->isUndoAvailable() && !box->isRedoAvailable();
+    if (asWritten && box->cursorPosition() == text.size() && box->text() == text)
+        return;
+    box->setText(text);
 }
 
 } // namespace
@@ -308,7 +340,7 @@ void Console::MSComm1_OnComm()
 
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(received.constData()),
                                          static_cast<size_t>(received.size()));
-    m_form.txtState->setPlainText(QString::fromStdString(ReceivedHex(bytes)));
+    ShowHex(m_form.txtState, QString::fromStdString(ReceivedHex(bytes)));
     ApplyBoxWrites(DecodeReply(bytes, m_state.ReplyKind, m_form.txtStartID->text().toStdString()));
     m_form.ShowImage(Indicator::Connected);
 }
@@ -337,7 +369,7 @@ void Console::ApplyBoxWrites(const std::vector<BoxWrite> &writes)
         if (write.action == BoxWrite::Action::SetBlack)
             frmMain::setTextColor(box, Qt::black);
         else
-            box->setText(QString::fromStdString(write.text));
+            ShowValue(box, QString::fromStdString(write.text));
     }
 }
 
@@ -373,7 +405,7 @@ void Console::comDoOnce_Click()
         return;
     }
 
-    m_form.txtState->setPlainText(QString());
+    ShowHex(m_form.txtState, QString());
     const int64_t cycles = CounterOf(m_form.lblCounter) + 1;
     m_form.lblCounter->setText(QString::number(cycles));
     // Replies lagging behind the reads hold the next read back.
@@ -409,7 +441,7 @@ void Console::comDoOnce_Click()
                              static_cast<qsizetype>(request.frame.size())));
 
     m_state.CmdHex = QString::fromStdString(SentFrameHex(request.frame));
-    m_form.txtCommand->setPlainText(m_state.CmdHex);
+    ShowHex(m_form.txtCommand, m_state.CmdHex);
 }
 
 void Console::cmdOneM_Click()
@@ -462,7 +494,7 @@ void Console::SendRequest(Request request)
 {
     m_state.ReplyKind = request.replyKind;
     m_state.CmdHex.clear();
-    m_form.txtState->setPlainText(QString());
+    ShowHex(m_form.txtState, QString());
 
     m_comm.setInBufferCount(0);
     m_comm.setInputLen(0);
@@ -481,7 +513,7 @@ void Console::SendRequest(Request request)
         threshold = m_state.ReplyLen;
     }
     m_comm.setRThreshold(threshold);
-    m_form.txtCommand->setPlainText(m_state.CmdHex);
+    ShowHex(m_form.txtCommand, m_state.CmdHex);
 
     if (m_comm.PortOpen()) {
         m_form.ShowImage(Indicator::Connected);

@@ -3,6 +3,10 @@
 
 #include "console_fixture.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+#include <utility>
+
 namespace vt480::testing {
 namespace {
 
@@ -324,6 +328,70 @@ TEST_F(ReadsTest, ReplyInPiecesRaisesOneEventAtTheThreshold)
     Spin(100);
     EXPECT_EQ(form->lblErrCounter->text(), "2");
     EXPECT_EQ(Text(form->txtValue[6]), "-10");
+}
+
+// A write of the text a box already shows still undoes what the operator did to the box since:
+// the caret goes back where a write leaves it, the selection and the edit history are gone.
+TEST_F(ReadsTest, TheSameRequestAgainResetsWhatTheOperatorDidToTheRequestBox)
+{
+    const std::vector<std::pair<const char *, std::function<void(QPlainTextEdit *)>>> touches = {
+        {"caret at the end", [](QPlainTextEdit *box) { box->moveCursor(QTextCursor::End); }},
+        {"all selected", [](QPlainTextEdit *box) { box->selectAll(); }},
+        {"typed and undone",
+         [](QPlainTextEdit *box) {
+             box->moveCursor(QTextCursor::End);
+             box->insertPlainText("x");
+             box->undo();
+             box->moveCursor(QTextCursor::Start);
+         }},
+    };
+    StartUp();
+    for (const auto &[name, touch] : touches) {
+        form->comDoOnce->click();
+        Sent();
+        touch(form->txtCommand);
+        ASSERT_EQ(Text(form->txtCommand), "01 03 00 00 00 07 04 08 ") << name;
+
+        form->comDoOnce->click();
+        EXPECT_EQ(Sent(), kRead7) << name;
+        const QTextCursor caret = form->txtCommand->textCursor();
+        EXPECT_EQ(caret.position(), 0) << name;
+        EXPECT_FALSE(caret.hasSelection()) << name;
+        EXPECT_FALSE(form->txtCommand->document()->isUndoAvailable()) << name;
+        EXPECT_FALSE(form->txtCommand->document()->isRedoAvailable()) << name;
+    }
+}
+
+TEST_F(ReadsTest, TheSameReplyAgainResetsWhatTheOperatorDidToAValueBox)
+{
+    const std::vector<std::pair<const char *, std::function<void(QLineEdit *)>>> touches = {
+        {"caret at the start", [](QLineEdit *box) { box->setCursorPosition(0); }},
+        {"all selected", [](QLineEdit *box) { box->selectAll(); }},
+        {"typed and undone",
+         [](QLineEdit *box) {
+             box->insert("7");
+             box->undo();
+         }},
+    };
+    StartUp();
+    for (const auto &[name, touch] : touches) {
+        form->comDoOnce->click();
+        Sent();
+        Reply(kReply7);
+        ASSERT_TRUE(WaitFor([&] { return !Text(form->txtState).isEmpty(); })) << name;
+        QLineEdit *box = form->txtValue[3];
+        touch(box);
+        ASSERT_EQ(Text(box), "999") << name;
+
+        form->comDoOnce->click();
+        Sent();
+        Reply(kReply7);
+        ASSERT_TRUE(WaitFor([&] { return !Text(form->txtState).isEmpty(); })) << name;
+        EXPECT_EQ(box->cursorPosition(), 3) << name;
+        EXPECT_FALSE(box->hasSelectedText()) << name;
+        EXPECT_FALSE(box->isUndoAvailable()) << name;
+        EXPECT_FALSE(box->isRedoAvailable()) << name;
+    }
 }
 
 TEST_F(ReadsTest, BytesBeforeAnyRequestAreShownButDecodeToNothing)
