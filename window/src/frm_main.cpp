@@ -456,9 +456,19 @@ Indicator frmMain::FrontImage() const
     return Indicator::Connected;
 }
 
+// Every reply sets each value box's colour again, and setting a palette copies and resolves the
+// whole of it; a box whose text colour is already set to this one in every state is left alone.
 void frmMain::setTextColor(QLineEdit *box, const QColor &colour)
 {
-    SetTextRole(box, QPalette::Text, colour);
+    const QPalette &now = box->palette();
+    const QBrush wanted(colour);
+    bool set = box->testAttribute(Qt::WA_SetPalette);
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        set = set && now.isBrushSet(group, QPalette::Text) &&
+              now.brush(group, QPalette::Text) == wanted;
+    if (!set)
+        SetTextRole(box, QPalette::Text, colour);
 }
 
 QColor frmMain::textColor(const QLineEdit *box)
