@@ -40,20 +40,21 @@ constexpr qint64 kProgressEvery = 60; // seconds between notes of progress on st
 
 // Each fault often: every 9th request unanswered, every 13th reply's check spoiled, each reply
 // held back 4 ms and paused 3 ms in its middle (longer than 1.5 characters at 9600 baud), and a
-// burst of noise after every reply. The noise has no rate of its own; at a 50 ms cycle and
-// 9600 baud its bursts often run into the next read, so most receptions come mixed with it.
+// burst of noise after every 7th reply. At a 50 ms cycle and 9600 baud a burst often runs into
+// the next read, and one after every reply would leave hardly a reply unmixed.
 struct Faults
 {
     int drop = 9;
     int corrupt = 13;
     int splitMs = 3;
     int delayMs = 4;
+    int garbageEvery = 7;
 
     std::vector<std::string> options() const
     {
         return {"--drop",   std::to_string(drop),    "--corrupt", std::to_string(corrupt),
                 "--split",  std::to_string(splitMs), "--delay",   std::to_string(delayMs),
-                "--garbage"};
+                "--garbage-every", std::to_string(garbageEvery)};
     }
 };
 
@@ -67,11 +68,11 @@ struct Arguments
 
 const char *kUsage =
     "usage: vt480-bench-soak [--seconds N] [--sim PATH] [--drop N] [--corrupt N] [--split MS]\n"
-    "                        [--delay MS] [--help]\n"
+    "                        [--delay MS] [--garbage-every N] [--help]\n"
     "  --seconds N   length of the cycle (default 600)\n"
     "  --sim PATH    the vt480-sim program (default: the one built beside this program)\n"
-    "  --drop N, --corrupt N, --split MS, --delay MS\n"
-    "                the simulator's faults (default 9, 13, 3 and 4; noise is always on)\n";
+    "  --drop N, --corrupt N, --split MS, --delay MS, --garbage-every N\n"
+    "                the simulator's faults (default 9, 13, 3, 4 and 7)\n";
 
 bool Parse(int argc, char **argv, Arguments &a)
 {
@@ -108,6 +109,8 @@ bool Parse(int argc, char **argv, Arguments &a)
             ok = count(a.faults.splitMs, 0);
         } else if (name == "--delay") {
             ok = count(a.faults.delayMs, 0);
+        } else if (name == "--garbage-every") {
+            ok = count(a.faults.garbageEvery, 1);
         } else {
             ok = false;
         }
@@ -313,7 +316,7 @@ QJsonObject Report(const Arguments &a, const WorkerRun &run, const SimFigures &s
                               {"corrupt_every", a.faults.corrupt},
                               {"split_ms", a.faults.splitMs},
                               {"delay_ms", a.faults.delayMs},
-                              {"garbage", true}};
+                              {"garbage_every", a.faults.garbageEvery}};
     o["outcome"] = OutcomeName(run.outcome);
     o["crashes"] = run.outcome == WorkerRun::Outcome::Crashed ? 1 : 0;
     o["hangs"] = run.outcome == WorkerRun::Outcome::Hung ? 1 : 0;
@@ -321,9 +324,9 @@ QJsonObject Report(const Arguments &a, const WorkerRun &run, const SimFigures &s
         o["outcome_detail"] = QString::fromStdString(run.detail);
 
     std::printf("\nSoak: %d registers every %d ms at %d baud for %g s, faults: drop every %d, "
-                "corrupt every %d, split %d ms, delay %d ms, garbage\n",
+                "corrupt every %d, split %d ms, delay %d ms, garbage after every %d\n",
                 a.setup.registers, a.setup.intervalMs, a.setup.baud, a.setup.seconds, a.faults.drop,
-                a.faults.corrupt, a.faults.splitMs, a.faults.delayMs);
+                a.faults.corrupt, a.faults.splitMs, a.faults.delayMs, a.faults.garbageEvery);
     Row("console process",
         OutcomeName(run.outcome) + (run.detail.empty() ? std::string() : ": " + run.detail));
 

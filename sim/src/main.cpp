@@ -240,7 +240,8 @@ std::string Describe(const Options &o, const std::string &path)
     if (o.delayMs)
         text += ", delay " + std::to_string(o.delayMs) + " ms";
     if (o.garbage)
-        text += ", garbage";
+        text += o.garbageEvery > 1 ? ", garbage after every " + std::to_string(o.garbageEvery)
+                                   : std::string(", garbage");
     if (o.vanishAfter > 0)
         text += ", vanish after " + std::to_string(o.vanishAfter) + " s";
     return text;
@@ -283,7 +284,7 @@ int Run(const Options &o)
     log.line("clock origin " + std::to_string(origin) + " ns");
 
     Controller controller(static_cast<uint8_t>(o.address), o.info);
-    FaultSchedule faults(o.drop, o.corrupt);
+    FaultSchedule faults(o.drop, o.corrupt, o.garbage ? o.garbageEvery : 0);
     Climate climate(o.seed);
     std::mt19937 noise(o.seed + 1);
     Line line(o.pacing ? CharTime(o.baud) : Clock::duration{});
@@ -332,7 +333,7 @@ int Run(const Options &o)
             reply.splitPause = std::chrono::milliseconds(o.splitMs);
         }
         line.queue(std::move(reply));
-        if (o.garbage) {
+        if (faults.garbageAfterReply()) {
             Transmission burst;
             burst.kind = Transmission::Kind::Garbage;
             burst.bytes.resize(std::uniform_int_distribution<size_t>(1, 40)(noise));

@@ -53,6 +53,7 @@ std::string Usage()
            "  --split MS          pause MS milliseconds in the middle of each reply\n"
            "  --delay MS          wait MS milliseconds more before each reply\n"
            "  --garbage           send bursts of random bytes between replies\n"
+           "  --garbage-every N   a burst after every Nth reply only (implies --garbage)\n"
            "  --vanish-after S    after S seconds close the line and exit, like an adapter pulled "
            "out\n"
            "  --seed N            seed of the drift and the garbage (default 480)\n"
@@ -117,6 +118,10 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
         } else if (name == "--corrupt") {
             if (!number(1, 1'000'000, options.corrupt))
                 return fail("needs a count of 1 or more");
+        } else if (name == "--garbage-every") {
+            if (!number(1, 1'000'000, options.garbageEvery))
+                return fail("needs a count of 1 or more");
+            options.garbage = true;
         } else if (name == "--split") {
             if (!number(0, 60'000, options.splitMs))
                 return fail("needs milliseconds from 0 to 60000");

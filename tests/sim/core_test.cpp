@@ -322,20 +322,24 @@ TEST(InfoText, IsElevenCharactersInEveryReply)
 
 TEST(FaultSchedule, HitsEveryNthRequestAndReplyApart)
 {
-    FaultSchedule faults(3, 2);
+    FaultSchedule faults(3, 2, 4);
     std::string drops;
     std::string spoils;
+    std::string bursts;
     for (int i = 0; i < 7; ++i) {
         drops += faults.dropRequest() ? 'D' : '.';
         spoils += faults.corruptReply() ? 'C' : '.';
+        bursts += faults.garbageAfterReply() ? 'G' : '.';
     }
     EXPECT_EQ(drops, "..D..D.");
     EXPECT_EQ(spoils, ".C.C.C.");
+    EXPECT_EQ(bursts, "...G...");
 
     FaultSchedule none;
     for (int i = 0; i < 100; ++i) {
         ASSERT_FALSE(none.dropRequest());
         ASSERT_FALSE(none.corruptReply());
+        ASSERT_FALSE(none.garbageAfterReply());
     }
     FaultSchedule every(1, 1);
     EXPECT_TRUE(every.dropRequest() && every.dropRequest());
@@ -387,7 +391,8 @@ TEST(Options, ReadsTheCommandLine)
                                      "20",
                                      "--delay",
                                      "30",
-                                     "--garbage",
+                                     "--garbage-every",
+                                     "5",
                                      "--vanish-after",
                                      "1.5",
                                      "--seed",
@@ -404,6 +409,7 @@ TEST(Options, ReadsTheCommandLine)
     EXPECT_EQ(o.splitMs, 20);
     EXPECT_EQ(o.delayMs, 30);
     EXPECT_TRUE(o.garbage);
+    EXPECT_EQ(o.garbageEvery, 5);
     EXPECT_DOUBLE_EQ(o.vanishAfter, 1.5);
     EXPECT_EQ(o.seed, 9u);
 
@@ -421,6 +427,7 @@ TEST(Options, ReadsTheCommandLine)
         {"--device", "/dev/ttyUSB0", "--link", "x"},
         {"--frobnicate"},
         {"--garbage=yes"},
+        {"--garbage-every", "0"},
     };
     for (const auto &args : wrong) {
         SCOPED_TRACE(args.front());

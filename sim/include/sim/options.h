@@ -21,6 +21,7 @@ struct Options
     int splitMs = 0;
     int delayMs = 0;
     bool garbage = false;
+    int garbageEvery = 1; // with garbage: a burst after every Nth reply
     double vanishAfter = 0; // seconds; 0 never
     uint32_t seed = 480;
     bool help = false;
