@@ -1,4 +1,5 @@
 #include "window/frm_main.h"
+#include "window/group_box_picture.h"
 #include "window/line_shape.h"
 
 #include <QAbstractItemView>
@@ -13,9 +14,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -730,6 +732,76 @@ TEST(ModalMessageBoxes, ShowsOneModalBoxWithASingleOkButton)
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons, 1);
         EXPECT_TRUE(modal);
+    }
+}
+
+// What the operator sees of a window: its backing store, partial repaints and all.
+QImage OnScreen(QWidget &window)
+{
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// Two windows alike, one with its group box painted from a picture: they look the same, pixel for
+// pixel, as built, after a child without a background of its own is repainted under the box, and
+// after each change of what the box is painted from, one on top of the other.
+TEST(GroupBoxPicture, ShowsWhatTheStylePaintsThroughEveryChange)
+{
+    struct Side
+    {
+        QWidget window;
+        QGroupBox *box = new QGroupBox(QStringLiteral("串口设置"), &window);
+        QLabel *counter = new QLabel(QStringLiteral("1"), box);
+    };
+    Side plain;
+    Side pictured;
+    new GroupBoxPicture(pictured.box);
+    for (Side *side : {&plain, &pictured}) {
+        side->window.setFont(frmMain::WindowFont());
+        side->window.setAutoFillBackground(true);
+        side->window.setFixedSize(240, 420);
+        side->box->setGeometry(0, 8, 161, 393);
+        side->counter->setGeometry(8, 360, 65, 17);
+        side->window.show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pictured.window));
+    EXPECT_EQ(OnScreen(pictured.window), OnScreen(plain.window));
+    EXPECT_EQ(pictured.window.grab().toImage(), plain.window.grab().toImage());
+
+    const std::vector<std::pair<const char *, std::function<void(Side &)>>> changes = {
+        {"a child repainted", [](Side &s) { s.counter->setText(QStringLiteral("2")); }},
+        {"new title", [](Side &s) { s.box->setTitle(QStringLiteral("数据及参数查询")); }},
+        {"red text",
+         [](Side &s) {
+             QPalette palette = s.box->palette();
+             palette.setColor(QPalette::WindowText, Qt::red);
+             s.box->setPalette(palette);
+         }},
+        {"larger font",
+         [](Side &s) {
+             QFont font = s.box->font();
+             font.setPixelSize(16);
+             s.box->setFont(font);
+         }},
+        {"title centred", [](Side &s) { s.box->setAlignment(Qt::AlignHCenter); }},
+        {"smaller", [](Side &s) { s.box->resize(150, 300); }},
+        {"disabled", [](Side &s) { s.box->setEnabled(false); }},
+        {"checkable", [](Side &s) { s.box->setCheckable(true); }},
+        {"flat", [](Side &s) { s.box->setFlat(true); }},
+        {"another ground",
+         [](Side &s) {
+             QPalette palette = s.window.palette();
+             palette.setColor(QPalette::Window, QColor(224, 224, 224));
+             s.window.setPalette(palette);
+         }},
+        {"ground not filled", [](Side &s) { s.window.setAutoFillBackground(false); }},
+    };
+    for (const auto &[name, change] : changes) {
+        change(plain);
+        change(pictured);
+        EXPECT_EQ(OnScreen(pictured.window), OnScreen(plain.window)) << name;
+        EXPECT_EQ(pictured.window.grab().toImage(), plain.window.grab().toImage()) << name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "window/frm_main.h"
 
 #include "images.h"
+#include "window/group_box_picture.h"
 #include "window/line_shape.h"
 
 #include <QDesktopServices>
@@ -291,8 +292,11 @@ QWidget *MakeImage(const ControlRow &row, QWidget *parent)
 QWidget *Make(const ControlRow &row, QWidget *parent, QStyle *comboStyle)
 {
     switch (row.kind) {
-    case Kind::Group:
-        return new QGroupBox(QString::fromUtf8(row.text), parent);
+    case Kind::Group: {
+        auto *group = new QGroupBox(QString::fromUtf8(row.text), parent);
+        new GroupBoxPicture(group);
+        return group;
+    }
     case Kind::Label:
         return MakeLabel(row, parent);
     case Kind::Combo:
