@@ -37,14 +37,16 @@ void Probe::onOutput()
 }
 
 // The port reports writes in pieces of any size; a request is written when all its bytes are.
+// Requests are written in order, so only those past the last one marked need looking at: a scan
+// from the first would grow with the length of the run.
 void Probe::onWritten(qint64 bytes)
 {
     const int64_t now = Now();
     m_bytesWritten += bytes;
     const auto complete = static_cast<size_t>(m_bytesWritten / kRequestSize);
-    for (size_t i = 0; i < complete && i < requests.size(); ++i) {
-        if (requests[i].written < 0)
-            requests[i].written = now;
+    for (; m_firstUnwritten < complete && m_firstUnwritten < requests.size(); ++m_firstUnwritten) {
+        if (requests[m_firstUnwritten].written < 0)
+            requests[m_firstUnwritten].written = now;
     }
 }
 

@@ -52,6 +52,7 @@ public:
 
 private:
     qint64 m_bytesWritten = 0;
+    size_t m_firstUnwritten = 0; // requests before it are marked written
     int64_t m_lastByteRead = -1;
 };
 
