@@ -36,10 +36,12 @@ struct Arguments
 };
 
 const char *kUsage =
-    "usage: vt480-bench-poll [--seconds N] [--baud B]... [--sim PATH] [--micro FILE]\n"
-    "                        [--no-mbpoll]\n"
+    "usage: vt480-bench-poll [--seconds N] [--baud B]... [--interval MS] [--sim PATH]\n"
+    "                        [--micro FILE] [--no-mbpoll]\n"
     "  --seconds N   polling time of each run (default 20)\n"
     "  --baud B      line speed, repeatable (default 9600 and 38400)\n"
+    "  --interval MS cycle interval (default 50; a longer one lets a run under a profiler\n"
+    "                complete every poll)\n"
     "  --sim PATH    the vt480-sim program (default: the one built beside this program)\n"
     "  --micro FILE  JSON output of vt480-bench-micro to include in the table and the JSON line\n"
     "  --no-mbpoll   leave out the mbpoll runs\n";
@@ -59,6 +61,10 @@ bool Parse(int argc, char **argv, Arguments &a)
             if (!v || std::atoi(v) <= 0)
                 return false;
             a.bauds.push_back(std::atoi(v));
+        } else if (name == "--interval") {
+            const char *v = value();
+            if (!v || (a.setup.intervalMs = std::atoi(v)) < 50 || a.setup.intervalMs > 60000)
+                return false;
         } else if (name == "--sim") {
             const char *v = value();
             if (!v)
@@ -106,6 +112,8 @@ QJsonObject ConsoleRun(const Arguments &a, int baud)
                                            std::to_string(baud),
                                            "--seconds",
                                            std::to_string(a.setup.seconds),
+                                           "--interval",
+                                           std::to_string(a.setup.intervalMs),
                                            "--sim",
                                            a.setup.simPath};
     const auto child = Spawn(argv, "/dev/null", {}, error);
