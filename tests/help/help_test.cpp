@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "pty_pair.h"
+#include "scripted_control.h"
 #include "serial/qt_serial_control.h"
 #include "window/frm_main.h"
 
@@ -25,6 +26,7 @@ namespace vt480 {
 namespace {
 
 using test::PtyPair;
+using test::ScriptedControl;
 
 constexpr const char *kAbsentDevice = "/dev/vt480-no-such-device";
 
@@ -32,52 +34,6 @@ QString Utf8(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-// A port that refuses every open as the system does for a user outside the dialout group.
-class RefusingPort final : public SerialControl
-{
-public:
-    CommResult setCommPort(int16_t port) override { return set(m_port, port); }
-    int16_t CommPort() const override { return m_port; }
-    CommResult setSettings(const QString &settings) override { return set(m_settings, settings); }
-    QString Settings() const override { return m_settings; }
-    CommResult setPortOpen(bool open) override
-    {
-        if (!open)
-            return {};
-        return {CommError::PermissionDenied,
-                QStringLiteral("/dev/ttyS0: Permission error while opening the device")};
-    }
-    bool PortOpen() const override { return false; }
-    CommResult setInputMode(int32_t mode) override { return set(m_inputMode, mode); }
-    int32_t InputMode() const override { return m_inputMode; }
-    CommResult setInputLen(int16_t len) override { return set(m_inputLen, len); }
-    int16_t InputLen() const override { return m_inputLen; }
-    CommResult setInBufferCount(int16_t) override { return {}; }
-    int16_t InBufferCount() const override { return 0; }
-    CommResult setOutBufferCount(int16_t) override { return {}; }
-    int16_t OutBufferCount() const override { return 0; }
-    CommResult setSThreshold(int16_t threshold) override { return set(m_sThreshold, threshold); }
-    int16_t SThreshold() const override { return m_sThreshold; }
-    CommResult setRThreshold(int16_t threshold) override { return set(m_rThreshold, threshold); }
-    int16_t RThreshold() const override { return m_rThreshold; }
-    CommResult Output(const QByteArray &) override { return {CommError::NotOpen, {}}; }
-    std::optional<QByteArray> Input() override { return std::nullopt; }
-    int16_t CommEvent() const override { return 0; }
-
-private:
-    template <typename T, typename V> static CommResult set(T &member, V value)
-    {
-        member = value;
-        return {};
-    }
-    int16_t m_port = 1;
-    QString m_settings;
-    int32_t m_inputMode = 0;
-    int16_t m_inputLen = 0;
-    int16_t m_sThreshold = 0;
-    int16_t m_rThreshold = 0;
-};
 
 // What the operator saw in the one modal box that a click brought up.
 struct SeenBox
@@ -312,7 +268,11 @@ TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
 
 TEST_F(HelpTest, APermissionDeniedOpenNamesTheDialoutGroup)
 {
-    RefusingPort refusing;
+    // Every open refused as the system does for a user outside the dialout group.
+    ScriptedControl refusing;
+    refusing.opens = false;
+    refusing.openFailure = {CommError::PermissionDenied,
+                            QStringLiteral("/dev/ttyS0: Permission error while opening the device")};
     StartUp(refusing);
     const SeenBox seen = ClickAndReadBox(form->cmdCom);
     EXPECT_EQ(seen.shown, 1);
