@@ -356,6 +356,10 @@ void frmMain::build()
         control->setObjectName(name);
         if (row.kind != Kind::Line)
             control->setGeometry(PixelRect(row));
+        // A label whose size may change asks its parent to lay its children out again at every
+        // new text, though nothing here is laid out; one of fixed size does not.
+        if (row.kind == Kind::Label && !(row.flags & Link))
+            control->setFixedSize(control->size());
         if (row.flags & Hidden)
             control->setVisible(false);
         m_controls.insert(name, control);
