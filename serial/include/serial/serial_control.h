@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/comm_result.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -15,29 +17,6 @@ enum CommEventCode : int16_t {
     ComEventLineError = 1009,  // a framing, parity or break condition on the line
     ComEventDisconnect = 1010, // the device went away while open; the port is now closed
     ComEventOther = 1011,      // any other error of the port
-};
-
-enum class CommError {
-    None,
-    NoSuchDevice,     // the device does not exist (an adapter not plugged in)
-    PermissionDenied, // the user may not open the device (on Linux: not in the dialout group)
-    Busy,             // another program holds the port
-    InvalidPort,      // a CommPort outside 1 .. 25
-    InvalidSettings,  // a Settings text that is not "<baud>,N,8,1"
-    NotOpen,          // an operation that needs the open port
-    AlreadyOpen,      // CommPort or Settings changed while open
-    InvalidValue,     // a property value out of its range
-    WriteFailed,
-    Other,
-};
-
-// The outcome of one operation of the serial control: ok, or the error with the system's reason.
-struct CommResult
-{
-    CommError error = CommError::None;
-    QString reason;
-    bool ok() const { return error == CommError::None; }
-    explicit operator bool() const { return ok(); }
 };
 
 // The console's serial control: the members it sets, reads and relies on. Every property set while
