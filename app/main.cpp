@@ -1,4 +1,4 @@
-#include "console/console.h"
+#include "app/window_view.h"
 #include "serial/qt_serial_control.h"
 #include "window/frm_main.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     vt480::frmMain form;
     vt480::QtSerialControl comm;
     vt480::ModalMessageBoxes boxes;
-    vt480::Console console(form, comm, boxes);
+    vt480::WindowConsole console(form, comm, boxes);
 
     // Start-up runs before the window is first shown; it opens COM1 when it can.
     console.Form_Load();

@@ -76,27 +76,43 @@ void Probe::onHandled()
         events.back().handled = Now();
 }
 
-TimingSerialControl::TimingSerialControl(SerialControl &inner, Probe &probe, QObject *parent)
-    : SerialControl(parent), m_inner(inner), m_probe(probe)
+TimingPort::TimingPort(Port &inner, Probe &probe, QObject *parent)
+    : Port(parent), m_inner(inner), m_probe(probe)
 {
-    connect(&inner, &SerialControl::OnComm, this, [this] {
-        m_probe.onRaised(m_inner.CommEvent());
-        emit OnComm();
+    connect(&inner, &Port::received, this, [this](const QByteArray &bytes) {
+        m_probe.onBytesRead();
+        m_held.append(bytes);
+        emit received(bytes);
+    });
+    connect(&inner, &Port::eventOccurred, this, &Port::eventOccurred);
+    connect(&inner, &Port::bytesWritten, this, [this](qint64 bytes) {
+        m_probe.onWritten(bytes);
+        emit bytesWritten(bytes);
     });
 }
 
-CommResult TimingSerialControl::Output(const QByteArray &bytes)
+CommResult TimingPort::open(const QString &device, const LineSettings &settings)
 {
-    m_probe.onOutput();
-    return m_inner.Output(bytes);
+    m_held.clear();
+    return m_inner.open(device, settings);
 }
 
-std::optional<QByteArray> TimingSerialControl::Input()
+void TimingPort::close()
 {
-    auto taken = m_inner.Input();
-    if (taken)
-        m_probe.onTaken(*taken);
-    return taken;
+    m_held.clear();
+    m_inner.close();
+}
+
+CommResult TimingPort::write(const QByteArray &bytes)
+{
+    m_probe.onOutput();
+    return m_inner.write(bytes);
+}
+
+void TimingPort::discardInput()
+{
+    m_held.clear();
+    m_inner.discardInput();
 }
 
 } // namespace vt480::bench

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/serial_control.h"
+#include "serial/port.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -56,52 +56,29 @@ private:
     int64_t m_lastByteRead = -1;
 };
 
-// The console's serial control with timestamps: forwards every member to the real one and tells
-// the probe when a request is handed over, when OnComm is raised and what the handler takes.
-class TimingSerialControl final : public SerialControl
+// The console's port with timestamps: forwards every operation to the real one and tells the
+// probe when a request is handed over, when bytes arrive and are written, and, when the serial
+// control raises a receive event, what it holds for the handler.
+class TimingPort final : public Port
 {
     Q_OBJECT
 public:
-    TimingSerialControl(SerialControl &inner, Probe &probe, QObject *parent = nullptr);
+    TimingPort(Port &inner, Probe &probe, QObject *parent = nullptr);
 
-    CommResult setCommPort(int16_t port) override { return m_inner.setCommPort(port); }
-    int16_t CommPort() const override { return m_inner.CommPort(); }
-    CommResult setSettings(const QString &settings) override
-    {
-        return m_inner.setSettings(settings);
-    }
-    QString Settings() const override { return m_inner.Settings(); }
-    CommResult setPortOpen(bool open) override { return m_inner.setPortOpen(open); }
-    bool PortOpen() const override { return m_inner.PortOpen(); }
-    CommResult setInputMode(int32_t mode) override { return m_inner.setInputMode(mode); }
-    int32_t InputMode() const override { return m_inner.InputMode(); }
-    CommResult setInputLen(int16_t len) override { return m_inner.setInputLen(len); }
-    int16_t InputLen() const override { return m_inner.InputLen(); }
-    CommResult setInBufferCount(int16_t count) override { return m_inner.setInBufferCount(count); }
-    int16_t InBufferCount() const override { return m_inner.InBufferCount(); }
-    CommResult setOutBufferCount(int16_t count) override
-    {
-        return m_inner.setOutBufferCount(count);
-    }
-    int16_t OutBufferCount() const override { return m_inner.OutBufferCount(); }
-    CommResult setSThreshold(int16_t threshold) override
-    {
-        return m_inner.setSThreshold(threshold);
-    }
-    int16_t SThreshold() const override { return m_inner.SThreshold(); }
-    CommResult setRThreshold(int16_t threshold) override
-    {
-        return m_inner.setRThreshold(threshold);
-    }
-    int16_t RThreshold() const override { return m_inner.RThreshold(); }
+    CommResult open(const QString &device, const LineSettings &settings) override;
+    void close() override;
+    bool isOpen() const override { return m_inner.isOpen(); }
+    CommResult write(const QByteArray &bytes) override;
+    void discardInput() override;
+    void setReceiveThreshold(int bytes) override { m_inner.setReceiveThreshold(bytes); }
 
-    CommResult Output(const QByteArray &bytes) override;
-    std::optional<QByteArray> Input() override;
-    int16_t CommEvent() const override { return m_inner.CommEvent(); }
+    // The bytes received since the input was last discarded, as the serial control holds them.
+    const QByteArray &held() const { return m_held; }
 
 private:
-    SerialControl &m_inner;
+    Port &m_inner;
     Probe &m_probe;
+    QByteArray m_held;
 };
 
 } // namespace vt480::bench

@@ -21,20 +21,21 @@ void CountingMessageBoxes::Show(QWidget *, const MessageBoxSpec &box)
 
 ConsoleRig::ConsoleRig()
 {
-    // Connected before the console's handler, so the tick is noted before the read runs.
-    QObject::connect(form.Timer2, &CycleTimer::Timer, &probe, &Probe::onTick);
-    if (auto *serial = port.findChild<QSerialPort *>()) {
-        QObject::connect(serial, &QSerialPort::bytesWritten, &probe, &Probe::onWritten);
-        QObject::connect(serial, &QSerialPort::readyRead, &probe, &Probe::onBytesRead);
-    }
-    m_console = std::make_unique<Console>(form, comm, boxes);
+    // Connected before the console's handlers: the tick and the event are noted before they run.
+    QObject::connect(&m_console.Timer2(), &CycleTimer::Timer, &probe, &Probe::onTick);
+    QObject::connect(&comm, &SerialControl::OnComm, &probe, [this] {
+        probe.onRaised(comm.CommEvent());
+        if (comm.CommEvent() == ComEvReceive)
+            probe.onTaken(port.held().left(SerialControl::kInBufferSize));
+    });
+    ConnectHandlers(form, comm, m_console);
     // Connected after the console's handler: runs once the boxes show the reply.
     QObject::connect(&comm, &SerialControl::OnComm, &probe, &Probe::onHandled);
 }
 
 bool ConsoleRig::Start(int intervalMs, int registers)
 {
-    m_console->Form_Load();
+    m_console.Form_Load();
     form.show();
     if (!comm.PortOpen())
         return false;

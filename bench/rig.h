@@ -3,8 +3,10 @@
 #include "child.h"
 #include "probe.h"
 
+#include "app/window_view.h"
 #include "console/console.h"
-#include "serial/qt_serial_control.h"
+#include "serial/serial_control.h"
+#include "serial/serial_port.h"
 #include "window/frm_main.h"
 
 #include <QByteArray>
@@ -43,12 +45,14 @@ public:
 
     frmMain form;
     Probe probe;
-    QtSerialControl port;
-    TimingSerialControl comm{port, probe};
+    SerialPort serial;
+    TimingPort port{serial, probe};
+    SerialControl comm{port};
     CountingMessageBoxes boxes{probe};
 
 private:
-    std::unique_ptr<Console> m_console;
+    WindowView m_view{form, boxes};
+    Console m_console{m_view, comm};
 };
 
 // vt480-sim on a pseudo-terminal of its own, its log in a temporary file.

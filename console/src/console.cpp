@@ -2,20 +2,8 @@
 
 #include "protocol/frame_check.h"
 #include "protocol/numeric.h"
-#include "serial/qt_serial_control.h"
+#include "serial/port_devices.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
-#ifdef Q_OS_WIN
-#include <QSerialPortInfo>
-#endif
 #include <limits>
 #include <optional>
 
@@ -49,15 +37,6 @@ std::optional<double> NumberOf(const QString &text)
     return ParseNumber(text.toStdString());
 }
 
-// The number a counter label shows; a caption that is not a number counts as 0.
-int64_t CounterOf(const QLabel *label)
-{
-    const auto number = NumberOf(label->text());
-    if (!number)
-        return 0;
-    return RoundDown(*number).value_or(0);
-}
-
 uint8_t ByteOrZero(std::optional<uint8_t> byte)
 {
     return byte.value_or(0);
@@ -87,100 +66,50 @@ QString OpenFailureHint(const CommResult &failure)
     return hint;
 }
 
-// Whether the device is there now. Linux keeps /dev/ttyS nodes for serial ports with no UART
-// behind them; the kernel reports those as of type 0 (unknown).
-bool DevicePresent(const QString &device)
+// The tooltip of entry COMn: the device it opens and whether that device is there now.
+QString PortTip(int n)
 {
-#ifdef Q_OS_WIN
-    return !QSerialPortInfo(device).isNull();
-#else
-    const QFileInfo node(device);
-    if (!node.exists())
-        return false;
-    const QString name = QFileInfo(node.canonicalFilePath()).fileName();
-    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
-    if (type.open(QIODevice::ReadOnly))
-        return type.readAll().trimmed() != "0";
-    return true;
-#endif
-}
-
-// Each entry COMn of the port list tells, as its tooltip, which device it opens and whether that
-// device is there now.
-void ShowPortDevices(QComboBox *ports)
-{
-    for (int i = 0; i < ports->count(); ++i) {
-        const QString entry = ports->itemText(i);
-        if (!entry.startsWith(QLatin1String("COM")))
-            continue;
-        bool isNumber = false;
-        const int n = entry.mid(3).toInt(&isNumber);
-        if (!isNumber)
-            continue;
-        const QString device = PortDeviceName(n);
-        const bool present = DevicePresent(device);
-        QString tip =
-            device + (present ? QStringLiteral(": present") : QStringLiteral(": not present"));
+    const QString device = PortDeviceName(n);
+    const DeviceStatus status = StatusOf(device);
+    QString tip =
+        device + (status.present ? QStringLiteral(": present") : QStringLiteral(": not present"));
 #ifndef Q_OS_WIN
-        const QFileInfo node(device);
-        if (present && !(node.isReadable() && node.isWritable()))
-            tip += QStringLiteral(", but this user may not open it (see the dialout group)");
-        tip += QStringLiteral("\nSet VT480_COM%1 to open another device.").arg(n);
+    if (status.present && !status.mayOpen)
+        tip += QStringLiteral(", but this user may not open it (see the dialout group)");
+    tip += QStringLiteral("\nSet VT480_COM%1 to open another device.").arg(n);
 #endif
-        ports->setItemData(i, tip, Qt::ToolTipRole);
+    return tip;
+}
+
+QByteArray BytesOf(const std::array<uint8_t, 8> &frame)
+{
+    return QByteArray(reinterpret_cast<const char *>(frame.data()),
+                      static_cast<qsizetype>(frame.size()));
+}
+
+std::optional<Box> BoxOf(const BoxWrite &write)
+{
+    switch (write.target) {
+    case BoxWrite::Target::txtValue:
+        if (write.index >= 0)
+            return ValueBox(write.index);
+        return std::nullopt;
+    case BoxWrite::Target::txtSetID0:
+        return Box::txtSetID0;
+    case BoxWrite::Target::txtStationID:
+        return Box::txtStationID;
+    case BoxWrite::Target::TXTtype:
+        return Box::TXTtype;
     }
-}
-
-// Shows text in a hex box. A rewrite lays the whole document out again and repaints the box even
-// when the text is the same, and the cycle writes the same request every tick; so the write is
-// left out when the box already stands as it would leave it: the same text, the caret at the
-// start with nothing selected, scrolled to the top, no edit to undo or redo, and the operator not
-// in the box (where a rewrite would restart the caret's blink).
-void ShowHex(QPlainTextEdit *box, const QString &text)
-{
-    const QTextDocument *document = box->document();
-    const QTextCursor caret = box->textCursor();
-    const bool asWritten = !box->hasFocus() && caret.position() == 0 && !caret.hasSelection() &&
-                           !document->isModified() && !document->isUndoAvailable() &&
-                           !document->isRedoAvailable() && box->verticalScrollBar()->value() == 0 &&
-                           box->horizontalScrollBar()->value() == 0;
-    if (asWritten && box->toPlainText() == text)
-        return;
-    box->setPlainText(text);
-}
-
-// Shows text in a one-line box, leaving out a write that would change nothing: the same text, the
-// caret at its end with nothing selected, no edit to undo or redo, the operator not in the box.
-void ShowValue(QLineEdit *box, const QString &text)
-{
-    const bool asWritten = !box->hasFocus() && !box->hasSelectedText() && !box->isModified() &&
-                           !box->isUndoAvailable() && !box->isRedoAvailable();
-    if (asWritten && box->cursorPosition() == text.size() && box->text() == text)
-        return;
-    box->setText(text);
+    return std::nullopt;
 }
 
 } // namespace
 
-Console::Console(frmMain &form, SerialControl &comm, MessageBoxes &boxes, QObject *parent)
-    : QObject(parent), m_form(form), m_comm(comm), m_boxes(boxes)
+Console::Console(ConsoleView &view, SerialControl &comm, QObject *parent)
+    : QObject(parent), m_view(view), m_comm(comm)
 {
-    connect(form.cmdCom, &QPushButton::clicked, this, &Console::cmdCom_Click);
-    connect(form.Command1, &QPushButton::clicked, this, &Console::Command1_Click);
-    connect(form.Combo1, &ListCombo::Click, this, &Console::Combo1_Click);
-    connect(form.Combo1, &ListCombo::aboutToShowPopup, this,
-            [this] { ShowPortDevices(m_form.Combo1); });
-    connect(form.Combo2, &ListCombo::Click, this, &Console::Combo2_Click);
-    connect(&comm, &SerialControl::OnComm, this, &Console::MSComm1_OnComm);
-    connect(form.comDoOnce, &QPushButton::clicked, this, &Console::comDoOnce_Click);
-    connect(form.cmdOneM, &QPushButton::clicked, this, &Console::cmdOneM_Click);
-    connect(form.cmdStopOnce, &QPushButton::clicked, this, &Console::cmdStopOnce_Click);
-    connect(form.Timer2, &CycleTimer::Timer, this, &Console::Timer2_Timer);
-    for (int k = 0; k < static_cast<int>(form.cmdSet.size()); ++k)
-        connect(form.cmdSet[k], &QPushButton::clicked, this, [this, k] { cmdSet_Click(k); });
-    connect(form.cmdReadAdd, &QPushButton::clicked, this, &Console::cmdReadAdd_Click);
-    connect(form.cmdChangeID, &QPushButton::clicked, this, &Console::cmdChangeID_Click);
-    connect(form.Command2, &QPushButton::clicked, this, &Console::Command2_Click);
+    m_timer2.setObjectName(QStringLiteral("Timer2"));
 }
 
 QString Console::LineSettings() const
@@ -188,40 +117,42 @@ QString Console::LineSettings() const
     return QString::number(m_state.CommRate) + QStringLiteral(",N,8,1");
 }
 
-void Console::Message(const QString &text)
+void Console::Show(const Message &message)
 {
-    ++m_openBoxes;
-    m_boxes.Show(&m_form, MessageBoxSpec{text, {}, false, {}});
-    --m_openBoxes;
+    ++m_state.OpenMessages;
+    m_view.ShowMessage(message);
+    --m_state.OpenMessages;
 }
 
 void Console::PortBusyMessage(const CommResult &failure)
 {
-    ++m_openBoxes;
-    m_boxes.Show(&m_form,
-                 MessageBoxSpec{kPortBusy, kPortBusyCaption, true, OpenFailureHint(failure)});
-    --m_openBoxes;
+    Show(Message{kPortBusy, kPortBusyCaption, true, OpenFailureHint(failure)});
+}
+
+void Console::ShowCounters()
+{
+    m_view.ShowCounters(m_state.CycleCount, m_state.RecvCount);
 }
 
 // ---- Start-up ----
 
 void Console::Form_Load()
 {
-    m_form.txtStationID->setText(QStringLiteral("1"));
+    m_view.SetText(Box::txtStationID, QStringLiteral("1"));
 
-    m_form.Combo2->clear();
-    for (const char *rate : {"2400", "4800", "9600", "19200", "38400"})
-        m_form.Combo2->addItem(QString::fromLatin1(rate));
+    m_view.SetEntries(List::Combo2, {QStringLiteral("2400"), QStringLiteral("4800"),
+                                     QStringLiteral("9600"), QStringLiteral("19200"),
+                                     QStringLiteral("38400")});
 
     m_state.CommNum = 1;
-    m_form.txtDataLength->setText(QStringLiteral("7"));
-    m_form.txtStationID->setText(QStringLiteral("1"));
+    m_view.SetText(Box::txtDataLength, QStringLiteral("7"));
+    m_view.SetText(Box::txtStationID, QStringLiteral("1"));
     m_state.CommRate = 9600;
 
     // Selecting the entry runs the baud list's handler at once, nested here.
-    const int rate = m_form.Combo2->findEntry(QStringLiteral("9600"), kLastSearchedEntry);
+    const int rate = m_view.FindEntry(List::Combo2, QStringLiteral("9600"), kLastSearchedEntry);
     if (rate >= 0)
-        m_form.Combo2->selectEntry(rate);
+        m_view.SelectEntry(List::Combo2, rate);
 
     // These are set with the port closed, which the serial control always accepts.
     m_comm.setCommPort(1);
@@ -235,13 +166,13 @@ void Console::Form_Load()
     m_comm.setSettings(LineSettings());
 
     const QString port = QStringLiteral("COM") + QString::number(m_state.CommNum);
-    const int portEntry = m_form.Combo1->findEntry(port, kLastSearchedEntry);
+    const int portEntry = m_view.FindEntry(List::Combo1, port, kLastSearchedEntry);
     if (portEntry >= 0)
-        m_form.Combo1->selectEntry(portEntry);
+        m_view.SelectEntry(List::Combo1, portEntry);
 
-    m_form.lblCounter->setText(QStringLiteral("1"));
-    m_form.lblErrCounter->setText(QStringLiteral("1"));
+    m_state.CycleCount = 1;
     m_state.RecvCount = 1;
+    ShowCounters();
     m_state.CycleOn = true;
 }
 
@@ -252,24 +183,24 @@ void Console::cmdCom_Click()
     // A click on an open port closes it and opens it again with the settings in force.
     CommResult result;
     if (m_comm.PortOpen()) {
-        m_form.ShowImage(Indicator::Connected);
+        m_view.ShowImage(StatusImage::imgConnected);
         result = m_comm.setPortOpen(false);
     } else {
         result = m_comm.setSettings(LineSettings());
         if (result)
-            m_form.ShowImage(Indicator::Connected);
+            m_view.ShowImage(StatusImage::imgConnected);
     }
     if (result)
         result = m_comm.setPortOpen(true);
     if (!result) {
-        m_form.ShowImage(Indicator::NotConnected);
+        m_view.ShowImage(StatusImage::imgNotConnected);
         PortBusyMessage(result);
     }
 }
 
 void Console::Command1_Click()
 {
-    m_form.ShowImage(Indicator::NotConnected);
+    m_view.ShowImage(StatusImage::imgNotConnected);
     // A close that fails leaves nothing to do: the port reads closed afterwards either way.
     if (m_comm.PortOpen())
         m_comm.setPortOpen(false);
@@ -281,9 +212,9 @@ void Console::Combo1_Click()
     if (m_comm.PortOpen())
         m_comm.setPortOpen(false);
 
-    const int position = m_form.Combo1->currentIndex();
+    const int position = m_view.Position(List::Combo1);
     if (position == -1) {
-        Message(kSelectPort);
+        Show(Message{kSelectPort});
         return;
     }
 
@@ -296,7 +227,7 @@ void Console::Combo1_Click()
 
     // A failed open here is silent, but the indicator must not stay green over a closed port.
     if (!m_comm.setPortOpen(true))
-        m_form.ShowImage(Indicator::NotConnected);
+        m_view.ShowImage(StatusImage::imgNotConnected);
     OpenOnComm();
     m_state.CycleOn = true;
 }
@@ -305,7 +236,7 @@ void Console::Combo2_Click()
 {
     bool converted = false;
     const int32_t rate =
-        m_form.Combo2->itemText(m_form.Combo2->currentIndex()).trimmed().toInt(&converted);
+        m_view.EntryText(List::Combo2, m_view.Position(List::Combo2)).trimmed().toInt(&converted);
     if (converted)
         m_state.CommRate = rate;
 
@@ -316,9 +247,23 @@ void Console::Combo2_Click()
     m_comm.setPortOpen(false);
     m_comm.setSettings(LineSettings());
     if (const CommResult reopened = m_comm.setPortOpen(true); !reopened) {
-        m_form.ShowImage(Indicator::NotConnected);
+        m_view.ShowImage(StatusImage::imgNotConnected);
         PortBusyMessage(reopened);
     }
+}
+
+void Console::Combo1_DropDown()
+{
+    QStringList tips;
+    for (int position = 0;; ++position) {
+        const QString entry = m_view.EntryText(List::Combo1, position);
+        if (entry.isNull())
+            break;
+        bool isNumber = false;
+        const int n = entry.startsWith(QLatin1String("COM")) ? entry.mid(3).toInt(&isNumber) : 0;
+        tips << (isNumber ? PortTip(n) : QString());
+    }
+    m_view.SetEntryTips(List::Combo1, tips);
 }
 
 // ---- Receive event ----
@@ -328,7 +273,7 @@ void Console::MSComm1_OnComm()
     // Every event of the control is counted, whatever its kind.
     if (m_state.RecvCount < std::numeric_limits<int32_t>::max())
         ++m_state.RecvCount;
-    m_form.lblErrCounter->setText(QString::number(m_state.RecvCount));
+    ShowCounters();
 
     if (m_comm.CommEvent() != ComEvReceive)
         return;
@@ -340,37 +285,53 @@ void Console::MSComm1_OnComm()
 
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(received.constData()),
                                          static_cast<size_t>(received.size()));
-    ShowHex(m_form.txtState, QString::fromStdString(ReceivedHex(bytes)));
-    ApplyBoxWrites(DecodeReply(bytes, m_state.ReplyKind, m_form.txtStartID->text().toStdString()));
-    m_form.ShowImage(Indicator::Connected);
+    m_view.ShowHex(HexBox::txtState, QString::fromStdString(ReceivedHex(bytes)));
+    ApplyBoxWrites(DecodeReply(bytes, m_state.ReplyKind, m_view.Text(Box::txtStartID).toStdString()));
+    m_view.ShowImage(StatusImage::imgConnected);
 }
 
 void Console::ApplyBoxWrites(const std::vector<BoxWrite> &writes)
 {
     for (const BoxWrite &write : writes) {
-        QLineEdit *box = nullptr;
-        switch (write.target) {
-        case BoxWrite::Target::txtValue:
-            if (write.index >= 0 && write.index < static_cast<int>(m_form.txtValue.size()))
-                box = m_form.txtValue[static_cast<size_t>(write.index)];
-            break;
-        case BoxWrite::Target::txtSetID0:
-            box = m_form.txtSetID[0];
-            break;
-        case BoxWrite::Target::txtStationID:
-            box = m_form.txtStationID;
-            break;
-        case BoxWrite::Target::TXTtype:
-            box = m_form.TXTtype;
-            break;
-        }
+        const auto box = BoxOf(write);
         if (!box)
             continue;
         if (write.action == BoxWrite::Action::SetBlack)
-            frmMain::setTextColor(box, Qt::black);
+            m_view.SetBlack(*box);
         else
-            ShowValue(box, QString::fromStdString(write.text));
+            m_view.SetText(*box, QString::fromStdString(write.text));
     }
+}
+
+// ---- Sending ----
+
+// The input side is reset before every request, so nothing of an earlier reply is read as this
+// one's.
+void Console::ResetInput()
+{
+    m_comm.setInBufferCount(0);
+    m_comm.setInputLen(0);
+    m_comm.setInputMode(kBinaryInput);
+    m_comm.setRThreshold(0);
+}
+
+bool Console::Send(const Request &request)
+{
+    ResetInput();
+    // The frame builder appended the check; its two bytes are the check of the last frame built.
+    m_state.HiByte = request.frame[6];
+    m_state.LoByte = request.frame[7];
+    m_state.CmdHex = QString::fromStdString(SentFrameHex(request.frame));
+    if (request.replyKind == ReadData || request.replyKind == ChangeAddr)
+        m_state.ReplyLen = request.threshold;
+    m_comm.setRThreshold(request.threshold);
+    m_state.ReplyKind = request.replyKind;
+
+    const bool open = m_comm.PortOpen();
+    if (open)
+        m_comm.Output(BytesOf(request.frame));
+    m_view.ShowHex(HexBox::txtCommand, m_state.CmdHex);
+    return open;
 }
 
 // ---- Register reads ----
@@ -379,109 +340,91 @@ void Console::comDoOnce_Click()
 {
     m_state.CmdHex.clear();
 
-    const auto station = NumberOf(m_form.txtStationID->text());
+    const auto station = NumberOf(m_view.Text(Box::txtStationID));
     if (!station) {
-        Message(kBadStation);
+        Show(Message{kBadStation});
         return;
     }
-    const auto function = NumberOf(m_form.txtFunID->text());
+    const auto function = NumberOf(m_view.Text(Box::txtFunID));
     if (!function) {
-        Message(kBadFunction);
+        Show(Message{kBadFunction});
         return;
     }
-    const auto length = NumberOf(m_form.txtDataLength->text());
+    const auto length = NumberOf(m_view.Text(Box::txtDataLength));
     if (!length) {
-        Message(kBadLength);
+        Show(Message{kBadLength});
         return;
     }
-    const auto start = NumberOf(m_form.txtStartID->text());
+    const auto start = NumberOf(m_view.Text(Box::txtStartID));
     if (!start) {
-        Message(kBadStart);
+        Show(Message{kBadStart});
         return;
     }
     const auto count = RoundDown(*length);
     if (!count || *count < 1 || *count > 15) {
-        Message(kLengthRange);
+        Show(Message{kLengthRange});
         return;
     }
 
-    ShowHex(m_form.txtState, QString());
-    const int64_t cycles = CounterOf(m_form.lblCounter) + 1;
-    m_form.lblCounter->setText(QString::number(cycles));
+    m_view.ShowHex(HexBox::txtState, QString());
+    ++m_state.CycleCount;
+    ShowCounters();
     // Replies lagging behind the reads hold the next read back.
-    if (CounterOf(m_form.lblErrCounter) > cycles)
+    if (m_state.RecvCount > m_state.CycleCount)
         return;
 
     // From here on each step stands alone: one that fails is skipped and the next runs.
     if (!m_comm.PortOpen()) {
-        Message(kPortClosed);
-        m_form.ShowImage(Indicator::NotConnected);
+        Show(Message{kPortClosed});
+        m_view.ShowImage(StatusImage::imgNotConnected);
         m_state.CycleOn = false;
         return;
     }
-    m_form.ShowImage(Indicator::Yellow);
-
-    m_comm.setInBufferCount(0);
-    m_comm.setInputLen(0);
-    m_comm.setInputMode(kBinaryInput);
-    m_comm.setRThreshold(0);
+    m_view.ShowImage(StatusImage::ImgYellow);
 
     // A number that does not fit its byte leaves the byte 0.
-    Request request =
-        RegisterRead(ByteOrZero(RoundedDownByte(*station)), ByteOrZero(RoundedByte(*function)),
-                     ByteOrZero(RoundedDownByte(*start)), static_cast<uint8_t>(*count));
-    if (Crc16(request.frame, 5)) {
-        request.frame[6] = m_state.HiByte;
-        request.frame[7] = m_state.LoByte;
-    }
-    m_state.ReplyLen = request.threshold;
-    m_comm.setRThreshold(m_state.ReplyLen);
-    m_state.ReplyKind = request.replyKind;
-    m_comm.Output(QByteArray(reinterpret_cast<const char *>(request.frame.data()),
-                             static_cast<qsizetype>(request.frame.size())));
-
-    m_state.CmdHex = QString::fromStdString(SentFrameHex(request.frame));
-    ShowHex(m_form.txtCommand, m_state.CmdHex);
+    Send(RegisterRead(ByteOrZero(RoundedDownByte(*station)), ByteOrZero(RoundedByte(*function)),
+                      ByteOrZero(RoundedDownByte(*start)), static_cast<uint8_t>(*count)));
 }
 
 void Console::cmdOneM_Click()
 {
-    m_form.lblCounter->setText(QStringLiteral("1"));
-    m_form.lblErrCounter->setText(QStringLiteral("1"));
+    m_state.CycleCount = 1;
     m_state.RecvCount = 1;
+    ShowCounters();
 
-    const auto interval = NumberOf(m_form.txtTimerSet->text());
+    const auto interval = NumberOf(m_view.Text(Box::txtTimerSet));
     const auto floor = interval ? RoundDown(*interval) : std::nullopt;
     if (!floor || *floor < 50 || *floor > 60000) {
-        Message(kBadInterval);
+        Show(Message{kBadInterval});
         return;
     }
     m_state.CycleOn = true;
     // 50 .. 60000.99 rounds to 50 .. 60001, always an interval the timer takes.
-    m_form.Timer2->setInterval(static_cast<int>(RoundHalfEven(*interval).value_or(*floor)));
-    m_form.Timer2->setEnabled(true);
+    m_timer2.setInterval(static_cast<int>(RoundHalfEven(*interval).value_or(*floor)));
+    m_timer2.setEnabled(true);
 }
 
 void Console::cmdStopOnce_Click()
 {
-    m_form.Timer2->setEnabled(false);
+    m_timer2.setEnabled(false);
 }
 
 void Console::Timer2_Timer()
 {
     // Ticks that fall due while a message box is open are skipped, so boxes never pile up.
-    if (m_openBoxes > 0)
+    if (m_state.OpenMessages > 0)
         return;
 
-    if (!IsNumeric(m_form.txtDataLength->text().toStdString()))
-        m_form.txtDataLength->setText(QStringLiteral("1"));
+    if (!IsNumeric(m_view.Text(Box::txtDataLength).toStdString()))
+        m_view.SetText(Box::txtDataLength, QStringLiteral("1"));
 
     // The wrap resets the reception count as well, so that the counter check does not hold the
     // reads back until the cycle count has climbed past it again.
-    if (CounterOf(m_form.lblCounter) > 65535) {
-        m_form.lblCounter->setText(QStringLiteral("0"));
+    if (m_state.CycleCount > 65535) {
+        m_state.CycleCount = 0;
         m_state.RecvCount = 0;
-        m_form.lblErrCounter->setText(QStringLiteral("0"));
+        ShowCounters();
     }
 
     if (m_state.CycleOn)
@@ -490,107 +433,82 @@ void Console::Timer2_Timer()
 
 // ---- Configuration commands ----
 
-void Console::SendRequest(Request request)
+// The configuration commands empty the reply box, send, and show green when the request went out
+// or red when the port was closed.
+void Console::SendCommand(const Request &request)
 {
-    m_state.ReplyKind = request.replyKind;
     m_state.CmdHex.clear();
-    ShowHex(m_form.txtState, QString());
-
-    m_comm.setInBufferCount(0);
-    m_comm.setInputLen(0);
-    m_comm.setInputMode(kBinaryInput);
-    m_comm.setRThreshold(0);
-
-    if (Crc16(request.frame, 5)) {
-        request.frame[6] = m_state.HiByte;
-        request.frame[7] = m_state.LoByte;
-    }
-    m_state.CmdHex = QString::fromStdString(SentFrameHex(request.frame));
-
-    int16_t threshold = request.threshold;
-    if (request.replyKind == ChangeAddr) {
-        m_state.ReplyLen = request.threshold;
-        threshold = m_state.ReplyLen;
-    }
-    m_comm.setRThreshold(threshold);
-    ShowHex(m_form.txtCommand, m_state.CmdHex);
-
-    if (m_comm.PortOpen()) {
-        m_form.ShowImage(Indicator::Connected);
-        m_comm.Output(QByteArray(reinterpret_cast<const char *>(request.frame.data()),
-                                 static_cast<qsizetype>(request.frame.size())));
-    } else {
-        m_form.ShowImage(Indicator::NotConnected);
-    }
+    m_view.ShowHex(HexBox::txtState, QString());
+    m_view.ShowImage(Send(request) ? StatusImage::imgConnected : StatusImage::imgNotConnected);
 }
 
 void Console::cmdSet_Click(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_form.cmdSet.size()))
+    if (index < 0 || index >= kSettings)
         return;
     // Checked in this order, before anything changes: the value box is a number, the value fits
     // the register's two bytes, the station fits its byte.
-    const auto number = NumberOf(m_form.txtValue[static_cast<size_t>(3 + index)]->text());
+    const auto number = NumberOf(m_view.Text(ValueBox(kFirstSettingValue + index)));
     if (!number) {
-        Message(kBadValue);
+        Show(Message{kBadValue});
         return;
     }
     const auto value = RegisterValue(*number);
     if (!value) {
-        Message(kBadValue);
+        Show(Message{kBadValue});
         return;
     }
-    const auto station = RoundedStation(m_form.txtStationID->text());
+    const auto station = RoundedStation(m_view.Text(Box::txtStationID));
     if (!station) {
-        Message(kBadStation);
+        Show(Message{kBadStation});
         return;
     }
-    SendRequest(SettingWrite(*station, index, *value));
+    SendCommand(SettingWrite(*station, index, *value));
 }
 
 void Console::cmdReadAdd_Click()
 {
-    SendRequest(AddressRead());
+    SendCommand(AddressRead());
 }
 
 void Console::cmdChangeID_Click()
 {
-    const auto current = NumberOf(m_form.txtSetID[0]->text());
+    const auto current = NumberOf(m_view.Text(Box::txtSetID0));
     if (!current) {
-        Message(kBadCurrentAddress);
+        Show(Message{kBadCurrentAddress});
         return;
     }
-    const auto target = NumberOf(m_form.txtSetID[1]->text());
+    const auto target = NumberOf(m_view.Text(Box::txtSetID1));
     if (!target) {
-        Message(kBadTargetAddress);
+        Show(Message{kBadTargetAddress});
         return;
     }
     // Numbers too large for a whole number are far outside every address range.
     const auto a = RoundDown(*current);
     const auto b = RoundDown(*target);
     if ((a && *a == 0) || (b && *b == 0)) {
-        Message(kAddressZero);
+        Show(Message{kAddressZero});
         return;
     }
     if (!b || *b > 250 || *b < 0) {
-        Message(kAddressRange);
+        Show(Message{kAddressRange});
         return;
     }
     if (!a || *a < 0 || *a > 255) {
-        Message(kBadCurrentAddress);
+        Show(Message{kBadCurrentAddress});
         return;
     }
-    SendRequest(AddressChange(static_cast<uint8_t>(*a), static_cast<uint8_t>(*b)));
+    SendCommand(AddressChange(static_cast<uint8_t>(*a), static_cast<uint8_t>(*b)));
 }
 
 void Console::Command2_Click()
 {
-    const auto station = RoundedStation(m_form.txtStationID->text());
+    const auto station = RoundedStation(m_view.Text(Box::txtStationID));
     if (!station) {
-        Message(kBadStation);
+        Show(Message{kBadStation});
         return;
     }
-    SendRequest(DeviceInfoRead(*station));
+    SendCommand(DeviceInfoRead(*station));
 }
 
 // ---- Public methods ----

@@ -42,8 +42,9 @@ Request AddressChange(uint8_t current, uint8_t next)
 
 Request SettingWrite(uint8_t station, int k, uint16_t value)
 {
-    return Build({station, 6, 0x0A, static_cast<uint8_t>(2 * k), static_cast<uint8_t>(value >> 8),
-                  static_cast<uint8_t>(value & 0xFF)},
+    const uint16_t reg = kSettingRegisters.at(static_cast<size_t>(k));
+    return Build({station, 6, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF),
+                  static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)},
                  EchoAddr, 6);
 }
 

@@ -136,7 +136,7 @@ protected:
     void TearDown() override
     {
         if (form)
-            form->Timer2->setEnabled(false);
+            console->Timer2().setEnabled(false);
         m_watch.reset();
         ConsoleTest::TearDown();
         m_sims.clear();
@@ -388,7 +388,7 @@ TEST_F(LineTest, SimulatorVanishesAndComesBack)
     Spin(500);
     EXPECT_EQ(boxes.texts(), QStringList{"打开串口出错，请确定串口是否已被占用"});
     EXPECT_EQ(form->FrontImage(), Indicator::NotConnected);
-    EXPECT_TRUE(form->Timer2->isTicking());
+    EXPECT_TRUE(console->Timer2().isTicking());
     EXPECT_TRUE(EventLoopServes());
 
     // It comes back on the same name; choosing COM1 in the port list opens it and resumes.

@@ -206,18 +206,18 @@ TEST_F(OperatorTest, CycleStartInterval)
     };
     for (const IntervalCase &c : cases) {
         boxes.shown.clear();
-        form->Timer2->setEnabled(false);
-        form->Timer2->setInterval(0);
+        console->Timer2().setEnabled(false);
+        console->Timer2().setInterval(0);
         form->txtTimerSet->setText(c.text);
         form->cmdOneM->click();
-        form->Timer2->setEnabled(false);
+        console->Timer2().setEnabled(false);
         const std::string where = c.text.left(24).toStdString();
         if (c.timerMs == 0) {
             EXPECT_EQ(boxes.texts(), QStringList{kBadInterval}) << where;
-            EXPECT_EQ(form->Timer2->Interval(), 0) << where;
+            EXPECT_EQ(console->Timer2().Interval(), 0) << where;
         } else {
             EXPECT_TRUE(boxes.shown.empty()) << where;
-            EXPECT_EQ(form->Timer2->Interval(), c.timerMs) << where;
+            EXPECT_EQ(console->Timer2().Interval(), c.timerMs) << where;
         }
     }
     EXPECT_TRUE(Sent(50).isEmpty());

@@ -3,7 +3,7 @@
 // The console under test: the real window offscreen, the real serial control on a pseudo-terminal
 // whose other end the test holds as the controller, and message boxes recorded through the seam.
 
-#include "console/console.h"
+#include "app/window_view.h"
 #include "pty_pair.h"
 #include "serial/qt_serial_control.h"
 #include "window/frm_main.h"
@@ -102,7 +102,7 @@ protected:
     {
         form = std::make_unique<frmMain>();
         comm = std::make_unique<QtSerialControl>();
-        console = std::make_unique<Console>(*form, *comm, boxes);
+        console = std::make_unique<WindowConsole>(*form, *comm, boxes);
         console->Form_Load();
     }
 

@@ -1,10 +1,12 @@
-// Serial events a pseudo-terminal cannot produce (line errors, an Input that fails), through a
-// serial control of the test's own behind the console's seam.
+// Serial events a pseudo-terminal cannot produce (line errors, overruns, a refused open), through
+// a port of the test's own under the real serial control.
 
-#include "console/console.h"
-#include "scripted_control.h"
+#include "app/window_view.h"
+#include "scripted_port.h"
+#include "serial/serial_control.h"
 #include "window/frm_main.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,7 +16,7 @@
 namespace vt480::testing {
 namespace {
 
-using test::ScriptedControl;
+using test::ScriptedPort;
 
 class NoBoxes final : public MessageBoxes
 {
@@ -28,43 +30,72 @@ class EventsTest : public ::testing::Test
 protected:
     void SetUp() override { console.Form_Load(); }
 
+    // Lets the serial control raise what it has queued.
+    static void Settle()
+    {
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    }
+
     frmMain form;
-    ScriptedControl comm;
+    ScriptedPort port;
+    SerialControl comm{port};
     NoBoxes boxes;
-    Console console{form, comm, boxes};
+    WindowConsole console{form, comm, boxes};
 };
 
 TEST_F(EventsTest, EventsOtherThanReceptionsAreOnlyCounted)
 {
     form.comDoOnce->click();
     form.txtState->setPlainText(" 01");
-    comm.buffered = QByteArray::fromHex("01030E00EB");
-    for (int16_t code : {ComEventLineError, ComEventRxOver, ComEventDisconnect})
-        comm.Raise(code);
+    port.Deliver(QByteArray::fromHex("01030E00EB")); // short of the threshold
+    for (PortEvent event : {PortEvent::LineError, PortEvent::Overrun, PortEvent::Other})
+        port.Raise(event);
+    Settle();
 
     EXPECT_EQ(form.lblErrCounter->text(), "4");
     EXPECT_EQ(console.state().RecvCount, 4);
     EXPECT_EQ(form.txtState->toPlainText(), " 01");
     EXPECT_EQ(form.txtValue[0]->text(), "0");
-    EXPECT_EQ(comm.buffered.size(), 5); // nothing taken
+    EXPECT_EQ(comm.InBufferCount(), 5); // nothing taken
     EXPECT_EQ(form.FrontImage(), Indicator::Yellow);
 }
 
-TEST_F(EventsTest, AFailingInputGoesOnAsAReplyOfNoBytes)
+TEST_F(EventsTest, AnEventRaisedAgainWithoutBytesBetweenIsCountedOnce)
 {
     form.comDoOnce->click();
+    port.Raise(PortEvent::LineError);
+    port.Raise(PortEvent::LineError);
+    Settle();
+    EXPECT_EQ(console.state().RecvCount, 2);
+
+    port.Deliver(QByteArray::fromHex("01"));
+    port.Raise(PortEvent::LineError);
+    Settle();
+    EXPECT_EQ(console.state().RecvCount, 3);
+}
+
+TEST_F(EventsTest, AReceiveEventWhoseInputFailsGoesOnAsAReplyOfNoBytes)
+{
+    form.comDoOnce->click();
+    port.Deliver(QByteArray::fromHex("01030E00EB0000000000000000000000000000"));
+    Settle();
+    ASSERT_EQ(comm.CommEvent(), ComEvReceive);
     form.txtState->setPlainText(" 01");
-    comm.inputFails = true;
-    comm.Raise(ComEvReceive);
+    form.ShowImage(Indicator::Yellow);
+
+    // The handler runs again for the same event once the port is closed: Input has nothing.
+    comm.setPortOpen(false);
+    console.MSComm1_OnComm();
 
     EXPECT_EQ(form.txtState->toPlainText(), "");
     EXPECT_EQ(form.FrontImage(), Indicator::Connected);
-    EXPECT_EQ(form.lblErrCounter->text(), "2");
+    EXPECT_EQ(form.lblErrCounter->text(), "3");
 }
 
 TEST_F(EventsTest, OpenFailureInThePortListIsSilentButShowsRed)
 {
-    comm.opens = false;
+    port.opens = false;
     form.ShowImage(Indicator::Connected);
     form.Combo1->selectEntry(2);
 
@@ -79,7 +110,7 @@ TEST_F(EventsTest, OpenFailureInThePortListIsSilentButShowsRed)
 TEST_F(EventsTest, FailedReopenInTheBaudListShowsTheBusyBox)
 {
     ASSERT_TRUE(comm.PortOpen());
-    comm.opens = false;
+    port.opens = false;
     form.Combo2->selectEntry(3);
 
     EXPECT_EQ(console.state().CommRate, 19200);

@@ -48,7 +48,7 @@ TEST_F(ReadsTest, StartUpOpensCom1At9600WithItsDefaults)
     EXPECT_EQ(form->Combo1->currentText(), "COM1");
 
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
-    EXPECT_FALSE(form->Timer2->isTicking());
+    EXPECT_FALSE(console->Timer2().isTicking());
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -263,8 +263,8 @@ TEST_F(ReadsTest, InvalidEntriesShowTheirMessageInOrderAndChangeNothing)
 TEST_F(ReadsTest, CounterCheckHoldsTheReadBackSilently)
 {
     StartUp();
-    form->lblErrCounter->setText("5");
-    form->lblCounter->setText("3");
+    console->mutableState().RecvCount = 5;
+    console->mutableState().CycleCount = 3;
     form->txtState->setPlainText("reply");
     form->comDoOnce->click();
 
@@ -457,25 +457,25 @@ TEST_F(ReadsTest, CycleStartValidatesTheIntervalAndResetsTheCounters)
     };
     StartUp();
     for (const Case &c : cases) {
-        form->Timer2->setEnabled(false);
-        form->Timer2->setInterval(0);
+        console->Timer2().setEnabled(false);
+        console->Timer2().setInterval(0);
         boxes.shown.clear();
         form->lblCounter->setText("7");
         form->lblErrCounter->setText("9");
         form->txtTimerSet->setText(c.interval);
         form->cmdOneM->click();
-        form->Timer2->setEnabled(false); // keep the cycle from running while the table goes on
+        console->Timer2().setEnabled(false); // keep the cycle from running while the table goes on
         EXPECT_EQ(form->lblCounter->text(), "1") << c.interval;
         EXPECT_EQ(form->lblErrCounter->text(), "1");
         EXPECT_EQ(State().RecvCount, 1);
         if (c.accepted) {
             EXPECT_TRUE(boxes.shown.empty()) << c.interval;
-            EXPECT_EQ(form->Timer2->Interval(), c.timerMs);
+            EXPECT_EQ(console->Timer2().Interval(), c.timerMs);
         } else {
             EXPECT_EQ(boxes.texts(),
                       QStringList{"你输入的定时时长格式有误，应该为数字，值范围为50-60000!"})
                 << c.interval;
-            EXPECT_EQ(form->Timer2->Interval(), 0);
+            EXPECT_EQ(console->Timer2().Interval(), 0);
         }
     }
 }
@@ -485,7 +485,7 @@ TEST_F(ReadsTest, CyclingReadsEveryTickAndDecodesEachReply)
     StartUp();
     form->txtTimerSet->setText("50");
     form->cmdOneM->click();
-    EXPECT_TRUE(form->Timer2->isTicking());
+    EXPECT_TRUE(console->Timer2().isTicking());
     EXPECT_TRUE(Sent(0).isEmpty()); // the first read comes with the first tick
 
     int replies = 0;
@@ -505,7 +505,7 @@ TEST_F(ReadsTest, CyclingReadsEveryTickAndDecodesEachReply)
     form->cmdStopOnce->click();
     Spin(100);
     EXPECT_GE(replies, 5);
-    EXPECT_FALSE(form->Timer2->isTicking());
+    EXPECT_FALSE(console->Timer2().isTicking());
     EXPECT_EQ(Text(form->txtValue[0]), "23.5");
     EXPECT_TRUE(State().CycleOn);
     // Each reply arrived before the next tick, so the counters go in step.
@@ -526,7 +526,7 @@ TEST_F(ReadsTest, PausedCycleRepairsTheLengthButSendsNothing)
     // The first tick finds the port closed: one message, the cycle paused, the timer running.
     ASSERT_TRUE(WaitFor([&] { return !State().CycleOn; }));
     EXPECT_EQ(boxes.texts(), QStringList{"打开串口出错，请确定串口是否已被占用"});
-    EXPECT_TRUE(form->Timer2->isTicking());
+    EXPECT_TRUE(console->Timer2().isTicking());
 
     form->txtDataLength->setText("x");
     Spin(200);
@@ -561,8 +561,8 @@ TEST_F(ReadsTest, TicksWhileABoxIsOpenDoNotPileUpBoxes)
 TEST_F(ReadsTest, CounterWrapResetsBothCountsAndReadsOn)
 {
     StartUp();
-    form->lblCounter->setText("65536");
-    form->lblErrCounter->setText("65536");
+    console->mutableState().CycleCount = 65536;
+    console->mutableState().RecvCount = 65536;
     console->Timer2_Timer();
     EXPECT_EQ(form->lblCounter->text(), "1");
     EXPECT_EQ(form->lblErrCounter->text(), "0");

@@ -233,7 +233,7 @@ TEST_F(FaultTest, ControllerVanishingMidCycleLeavesThePortClosedAndTheNextReadSa
     EXPECT_EQ(boxes.texts(), QStringList{kPortClosed});
     EXPECT_EQ(form->FrontImage(), Indicator::NotConnected);
     EXPECT_FALSE(State().CycleOn);
-    EXPECT_TRUE(form->Timer2->isTicking());
+    EXPECT_TRUE(console->Timer2().isTicking());
     EXPECT_GT(Receptions(), 0);
     bool disconnect = false;
     for (const Seen &event : seen)

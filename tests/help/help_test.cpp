@@ -1,9 +1,9 @@
 // The help the console gives on the real window offscreen: which device each entry of the port
 // list opens, and why the open button could not open the port.
 
-#include "console/console.h"
+#include "app/window_view.h"
 #include "pty_pair.h"
-#include "scripted_control.h"
+#include "scripted_port.h"
 #include "serial/qt_serial_control.h"
 #include "window/frm_main.h"
 
@@ -26,7 +26,7 @@ namespace vt480 {
 namespace {
 
 using test::PtyPair;
-using test::ScriptedControl;
+using test::ScriptedPort;
 
 constexpr const char *kAbsentDevice = "/dev/vt480-no-such-device";
 
@@ -93,7 +93,7 @@ protected:
     void StartUp(SerialControl &port)
     {
         form = std::make_unique<frmMain>();
-        console = std::make_unique<Console>(*form, port, boxes);
+        console = std::make_unique<WindowConsole>(*form, port, boxes);
         console->Form_Load();
         form->show();
     }
@@ -269,10 +269,12 @@ TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
 TEST_F(HelpTest, APermissionDeniedOpenNamesTheDialoutGroup)
 {
     // Every open refused as the system does for a user outside the dialout group.
-    ScriptedControl refusing;
-    refusing.opens = false;
-    refusing.openFailure = {CommError::PermissionDenied,
-                            QStringLiteral("/dev/ttyS0: Permission error while opening the device")};
+    ScriptedPort refusingPort;
+    refusingPort.opens = false;
+    refusingPort.openFailure = {
+        CommError::PermissionDenied,
+        QStringLiteral("/dev/ttyS0: Permission error while opening the device")};
+    SerialControl refusing(refusingPort);
     StartUp(refusing);
     const SeenBox seen = ClickAndReadBox(form->cmdCom);
     EXPECT_EQ(seen.shown, 1);

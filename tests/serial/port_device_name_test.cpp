@@ -1,3 +1,4 @@
+#include "serial/port_devices.h"
 #include "serial/qt_serial_control.h"
 
 #include <gtest/gtest.h>

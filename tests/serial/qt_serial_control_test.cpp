@@ -346,7 +346,7 @@ TEST_F(SerialControlTest, TheOtherEndGoingAwayClosesThePortWithOneEvent)
 {
     open();
     ASSERT_TRUE(comm.setRThreshold(1));
-    auto *port = comm.findChild<QSerialPort *>();
+    auto *port = comm.port().findChild<QSerialPort *>();
     ASSERT_NE(port, nullptr);
     QSignalSpy portErrors(port, &QSerialPort::errorOccurred);
     std::vector<bool> openInHandler;
@@ -386,7 +386,7 @@ TEST_F(SerialControlTest, ARepeatingPortErrorIsRaisedOnceUntilSomethingElseHappe
         if (comm.CommEvent() == ComEvReceive)
             comm.Input();
     };
-    auto *port = comm.findChild<QSerialPort *>();
+    auto *port = comm.port().findChild<QSerialPort *>();
     ASSERT_NE(port, nullptr);
     QSignalSpy portErrors(port, &QSerialPort::errorOccurred);
 
@@ -412,7 +412,7 @@ TEST_F(SerialControlTest, ANestedEventLeavesTheOuterHandlersCode)
 {
     open();
     ASSERT_TRUE(comm.setRThreshold(1));
-    auto *port = comm.findChild<QSerialPort *>();
+    auto *port = comm.port().findChild<QSerialPort *>();
     ASSERT_NE(port, nullptr);
     int16_t outerAfterNested = 0;
     onEvent = [&] {

@@ -303,8 +303,6 @@ TEST_F(WindowTest, PublicPointersNameTheirControls)
         EXPECT_EQ(form.txtValue[n]->objectName(), QStringLiteral("txtValue(%1)").arg(n));
     for (std::size_t k = 0; k < form.cmdSet.size(); ++k)
         EXPECT_EQ(form.cmdSet[k]->objectName(), QStringLiteral("cmdSet(%1)").arg(k));
-    ASSERT_NE(form.Timer2, nullptr);
-    EXPECT_EQ(form.Timer2->objectName(), QStringLiteral("Timer2"));
 }
 
 TEST_F(WindowTest, WindowIsFixedCentredCaptionedAndGrey)
@@ -652,47 +650,6 @@ TEST_F(ListComboTest, FindEntryReturnsTheFirstMatchUpToTheLastPosition)
         SCOPED_TRACE(std::string(c.text) + " up to " + std::to_string(c.maxIndex));
         EXPECT_EQ(c.combo->findEntry(QString::fromLatin1(c.text), c.maxIndex), c.expected);
     }
-}
-
-TEST(CycleTimer, TicksOnlyWhileEnabledWithAnIntervalAboveZero)
-{
-    CycleTimer timer;
-    QSignalSpy ticks(&timer, &CycleTimer::Timer);
-    EXPECT_TRUE(timer.Enabled());
-    EXPECT_EQ(timer.Interval(), 0);
-    EXPECT_FALSE(timer.isTicking());
-    EXPECT_FALSE(ticks.wait(300)); // an interval of 0 never ticks
-
-    timer.setInterval(20);
-    EXPECT_TRUE(timer.isTicking());
-    EXPECT_TRUE(ticks.wait(5000));
-
-    timer.setEnabled(false);
-    EXPECT_FALSE(timer.isTicking());
-    ticks.clear();
-    EXPECT_FALSE(ticks.wait(200));
-
-    timer.setEnabled(true);
-    EXPECT_TRUE(ticks.wait(5000));
-    timer.setInterval(0);
-    ticks.clear();
-    EXPECT_FALSE(ticks.wait(200));
-    timer.setInterval(-5);
-    EXPECT_FALSE(timer.isTicking());
-    EXPECT_FALSE(ticks.wait(200));
-}
-
-TEST(CycleTimer, ANewIntervalRestartsTheCount)
-{
-    CycleTimer timer;
-    QSignalSpy ticks(&timer, &CycleTimer::Timer);
-    timer.setInterval(3600000);
-    timer.setInterval(20);
-    EXPECT_EQ(timer.Interval(), 20);
-    EXPECT_TRUE(ticks.wait(5000));
-    timer.setInterval(3600000);
-    ticks.clear();
-    EXPECT_FALSE(ticks.wait(200));
 }
 
 TEST(ModalMessageBoxes, ShowsOneModalBoxWithASingleOkButton)

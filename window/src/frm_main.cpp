@@ -411,10 +411,6 @@ void frmMain::build()
     TXTtype = Take<QLineEdit>(m_controls, "TXTtype");
     Command2 = Take<QPushButton>(m_controls, "Command2");
 
-    // As designed the cycle timer is enabled with interval 0, so it does not tick.
-    Timer2 = new CycleTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-
     lblurl = Take<QLabel>(m_controls, "lblurl");
     lblurl->setText(ProductUrl().toString());
     lblurl->setFont(LinkFont());

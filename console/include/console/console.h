@@ -1,9 +1,10 @@
 #pragma once
 
+#include "console/console_view.h"
+#include "console/cycle_timer.h"
 #include "protocol/decode.h"
 #include "protocol/requests.h"
 #include "serial/serial_control.h"
-#include "window/frm_main.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,8 @@
 
 namespace vt480 {
 
-// The console's state: everything it knows besides the window's controls, for the whole process.
+// The console's state: every count and flag it keeps besides the window's entries, for the whole
+// process. The counter labels only show CycleCount and RecvCount.
 struct ConsoleState
 {
     int16_t CommNum = 0;  // COM port number in use
@@ -23,20 +25,25 @@ struct ConsoleState
     int16_t ReplyKind = 0;
     int16_t ReplyLen = 0; // receive threshold of the register read and the address change
     bool CycleOn = false; // whether a tick of Timer2 may send a read
-    int32_t RecvCount = 0;
-    QString CmdHex; // hex text of the last request
+    int64_t CycleCount = 0; // reads started, shown in lblCounter
+    int32_t RecvCount = 0;  // serial events since last set to 1, shown in lblErrCounter
+    QString CmdHex;         // hex text of the last request
+    int OpenMessages = 0;   // message boxes of the console open right now
 };
 
 // The handlers behind frmMain: start-up, port choice, the receive event, the register reads and
 // the configuration commands. Everything runs on the UI thread, one handler at a time, except what
-// a modal message box lets through.
+// a modal message box lets through. The console sees its window only through the view.
 class Console : public QObject
 {
     Q_OBJECT
 public:
-    Console(frmMain &form, SerialControl &comm, MessageBoxes &boxes, QObject *parent = nullptr);
+    Console(ConsoleView &view, SerialControl &comm, QObject *parent = nullptr);
 
     const ConsoleState &state() const { return m_state; }
+    // For a test or a tool that starts the console from given counts.
+    ConsoleState &mutableState() { return m_state; }
+    CycleTimer &Timer2() { return m_timer2; }
 
     // The window's load handler; run once before the window is first shown.
     void Form_Load();
@@ -46,6 +53,7 @@ public:
     void Command1_Click();
     void Combo1_Click();
     void Combo2_Click();
+    void Combo1_DropDown(); // the port list is about to open: each entry tells what it opens
 
     // Receive event of the serial control
     void MSComm1_OnComm();
@@ -71,16 +79,18 @@ public:
 
 private:
     QString LineSettings() const;
-    void Message(const QString &text);
+    void Show(const Message &message);
     void PortBusyMessage(const CommResult &failure);
-    void SendRequest(Request request); // the send sequence of the configuration commands
+    void ResetInput();
+    bool Send(const Request &request); // the one send path of every request; false: port closed
+    void SendCommand(const Request &request);
     void ApplyBoxWrites(const std::vector<BoxWrite> &writes);
+    void ShowCounters();
 
-    frmMain &m_form;
+    ConsoleView &m_view;
     SerialControl &m_comm;
-    MessageBoxes &m_boxes;
+    CycleTimer m_timer2;
     ConsoleState m_state;
-    int m_openBoxes = 0; // message boxes of the console open right now
 };
 
 } // namespace vt480

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "serial/comm_result.h"
+#include "serial/port.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 namespace vt480 {
@@ -19,43 +21,81 @@ enum CommEventCode : int16_t {
     ComEventOther = 1011,      // any other error of the port
 };
 
-// The console's serial control: the members it sets, reads and relies on. Every property set while
-// the port is closed succeeds and stays in force across later opens and closes. OnComm is raised on
-// the thread that owns the object (the UI thread); the kind of event is read from CommEvent().
+// The console's serial control: the members its handlers set, read and rely on, over a port that
+// hands it bytes. It numbers the port (COMn), keeps the receive buffer and its threshold, and
+// raises OnComm from the event loop, one event a turn, on the thread that owns it. Every property
+// set while the port is closed succeeds and stays in force across later opens and closes.
 class SerialControl : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    ~SerialControl() override = default;
+    static constexpr int kInBufferSize = 1024; // bytes held before further ones are dropped
 
-    virtual CommResult setCommPort(int16_t port) = 0; // 1 .. 25; acts on the next open
-    virtual int16_t CommPort() const = 0;
-    virtual CommResult setSettings(const QString &settings) = 0; // "9600,N,8,1"; next open
-    virtual QString Settings() const = 0;
-    virtual CommResult setPortOpen(bool open) = 0;
-    virtual bool PortOpen() const = 0;
+    explicit SerialControl(Port &port, QObject *parent = nullptr);
+    ~SerialControl() override;
 
-    virtual CommResult setInputMode(int32_t mode) = 0; // 1: Input gives bytes
-    virtual int32_t InputMode() const = 0;
-    virtual CommResult setInputLen(int16_t len) = 0; // 0: Input gives every buffered byte
-    virtual int16_t InputLen() const = 0;
-    virtual CommResult setInBufferCount(int16_t count) = 0; // 0 discards what is received
-    virtual int16_t InBufferCount() const = 0;
-    virtual CommResult setOutBufferCount(int16_t count) = 0; // 0 discards what is unsent
-    virtual int16_t OutBufferCount() const = 0;
-    virtual CommResult setSThreshold(int16_t threshold) = 0; // 0: no send events
-    virtual int16_t SThreshold() const = 0;
-    virtual CommResult setRThreshold(int16_t threshold) = 0; // n >= 1: OnComm at n bytes; 0: none
-    virtual int16_t RThreshold() const = 0;
+    CommResult setCommPort(int16_t port); // 1 .. 25; acts on the next open
+    int16_t CommPort() const { return m_commPort; }
+    CommResult setSettings(const QString &settings); // "9600,N,8,1"; next open
+    QString Settings() const;
+    CommResult setPortOpen(bool open);
+    bool PortOpen() const { return m_open; }
 
-    virtual CommResult Output(const QByteArray &bytes) = 0;
+    CommResult setInputMode(int32_t mode); // 0 text, 1 binary: both hand over the bytes as they came
+    int32_t InputMode() const { return m_inputMode; }
+    CommResult setInputLen(int16_t len); // 0: Input gives every buffered byte
+    int16_t InputLen() const { return m_inputLen; }
+    CommResult setInBufferCount(int16_t count); // 0 discards what is received
+    int16_t InBufferCount() const;
+    CommResult setOutBufferCount(int16_t count); // 0 discards what is unsent
+    int16_t OutBufferCount() const;
+    CommResult setSThreshold(int16_t threshold); // kept for reading back: no send events
+    int16_t SThreshold() const { return m_sThreshold; }
+    CommResult setRThreshold(int16_t threshold); // n >= 1: OnComm at n bytes; 0: none
+    int16_t RThreshold() const { return m_rThreshold; }
+
+    CommResult Output(const QByteArray &bytes);
     // Every buffered byte in arrival order (the buffer is emptied); nullopt when the port is closed.
-    virtual std::optional<QByteArray> Input() = 0;
-    virtual int16_t CommEvent() const = 0;
+    std::optional<QByteArray> Input();
+    int16_t CommEvent() const { return m_commEvent; }
+
+    // The device of the port in force: the one opened while open, else the one CommPort names now.
+    QString deviceName() const;
 
 signals:
     void OnComm();
+
+private:
+    void onReceived(const QByteArray &bytes);
+    void onPortEvent(PortEvent event);
+    void clearReceiving();
+    void dropPending();
+    // Raises OnComm with code from the event loop, never nested in the caller.
+    void queueEvent(int16_t code);
+    void queueReceiveCheck();
+    void deliverNext();
+    bool receiveDue() const;
+
+    Port &m_port;
+    bool m_open = false;
+    QString m_openDevice;
+    int16_t m_commPort = 1;
+    qint32 m_baudRate = 9600;
+    int32_t m_inputMode = 0;
+    int16_t m_inputLen = 0;
+    int16_t m_sThreshold = 0;
+    int16_t m_rThreshold = 0;
+    qint64 m_unsent = 0; // bytes handed to the port that the system has not taken yet
+
+    QByteArray m_in;               // bytes received and not yet taken, at most kInBufferSize
+    bool m_receiveRaised = false;  // the buffer reached RThreshold and OnComm said so
+    bool m_receiveQueued = false;  // a receive event waits in m_pending
+    bool m_overrunRaised = false;  // bytes were dropped since the buffer was last emptied
+    int16_t m_lastEvent = 0;       // the last code raised, so a repeating error is raised once
+    std::deque<int16_t> m_pending; // events waiting for the event loop
+    bool m_deliveryQueued = false;
+    int16_t m_commEvent = 0;
+    int m_raiseDepth = 0; // OnComm handlers running, nested ones included
 };
 
 } // namespace vt480

@@ -19,7 +19,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
-class QTimer;
 class QWheelEvent;
 
 namespace vt480 {
@@ -49,28 +48,6 @@ protected:
 
 private:
     bool m_listChoice = false; // the next activation is a choice of an entry, not typed text
-};
-
-// The cycle timer: a precise window timer that ticks while enabled with an interval above 0.
-class CycleTimer : public QObject
-{
-    Q_OBJECT
-public:
-    explicit CycleTimer(QObject *parent = nullptr);
-    void setInterval(int ms);
-    int Interval() const { return m_interval; }
-    void setEnabled(bool enabled);
-    bool Enabled() const { return m_enabled; }
-    bool isTicking() const; // enabled and interval > 0
-
-signals:
-    void Timer();
-
-private:
-    void apply();
-    QTimer *m_timer = nullptr;
-    int m_interval = 0;
-    bool m_enabled = true;
 };
 
 // One modal message box: text, optional caption (empty: the program's name), plain or warning,
@@ -170,7 +147,6 @@ public:
     QPushButton *cmdStopOnce = nullptr;
     QLineEdit *TXTtype = nullptr;
     QPushButton *Command2 = nullptr;
-    CycleTimer *Timer2 = nullptr;
 
     // Bottom of the window
     QLabel *lblurl = nullptr;

@@ -1,4 +1,4 @@
-#include "window/frm_main.h"
+#include "console/cycle_timer.h"
 
 #include <QTimer>
 

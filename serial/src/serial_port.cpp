@@ -1,0 +1,217 @@
+#include "serial/serial_port.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#ifndef Q_OS_WIN
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+// Silent unless asked for: QT_LOGGING_RULES="vt480.serial.debug=true".
+Q_LOGGING_CATEGORY(lcSerial, "vt480.serial", QtWarningMsg)
+
+namespace vt480 {
+namespace {
+
+// Qt reports both "not allowed" and "held by another program" as PermissionError (a lock file
+// taken, EBUSY, or on Windows access denied); the device's own permissions tell them apart.
+CommError OpenFailureOf(QSerialPort::SerialPortError error, const QString &device)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return CommError::NoSuchDevice;
+    case QSerialPort::PermissionError:
+#ifdef Q_OS_WIN
+        Q_UNUSED(device);
+        return CommError::Busy;
+#else
+        return ::access(device.toLocal8Bit().constData(), R_OK | W_OK) == 0
+                   ? CommError::Busy
+                   : CommError::PermissionDenied;
+#endif
+    default:
+        return CommError::Other;
+    }
+}
+
+// Whether the device behind an open port's handle still answers after a read error: a hung-up
+// or unplugged line reports the hang-up or refuses its settings; a read that merely found
+// nothing leaves it as it was.
+template <typename Handle>
+bool LineStillThere(Handle handle)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    return false;
+#else
+    pollfd line{handle, POLLIN, 0};
+    if (::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    termios settings{};
+    return ::tcgetattr(handle, &settings) == 0;
+#endif
+}
+
+// The one place where Qt's errors of an open port become ours. A read error or a resource error
+// means the device went away (Qt 6 repeats the read error in a tight loop after an adapter is
+// pulled).
+PortEvent PortEventOf(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+        return PortEvent::Disconnect;
+    case QSerialPort::NoError:
+    case QSerialPort::WriteError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+    case QSerialPort::NotOpenError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::UnsupportedOperationError:
+    case QSerialPort::UnknownError:
+        return PortEvent::Other;
+    }
+    return PortEvent::Other;
+}
+
+} // namespace
+
+SerialPort::SerialPort(QObject *parent) : Port(parent), m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onErrorOccurred);
+    connect(m_port, &QSerialPort::bytesWritten, this, &Port::bytesWritten);
+}
+
+SerialPort::~SerialPort()
+{
+    m_port->disconnect(this);
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+CommResult SerialPort::open(const QString &device, const LineSettings &settings)
+{
+    if (m_open)
+        return {CommError::AlreadyOpen, QStringLiteral("the port is already open")};
+    if (m_port->isOpen())
+        m_port->close(); // a disconnected port whose close was still pending
+
+    m_port->setPortName(device);
+    m_port->setBaudRate(settings.baudRate);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_port->setReadBufferSize(kReadBufferSize);
+    m_port->clearError();
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        const CommError error = OpenFailureOf(m_port->error(), device);
+        const QString reason = device + QStringLiteral(": ") + m_port->errorString();
+        qCDebug(lcSerial) << "open failed:" << reason;
+        m_port->clearError();
+        return {error, reason};
+    }
+    // What arrived before the open belongs to nobody's request.
+    m_port->clear(QSerialPort::AllDirections);
+    m_device = device;
+    m_open = true;
+    return {};
+}
+
+void SerialPort::close()
+{
+    m_open = false;
+    if (m_port->isOpen())
+        m_port->close();
+    m_port->clearError();
+}
+
+CommResult SerialPort::write(const QByteArray &bytes)
+{
+    if (!m_open)
+        return {CommError::NotOpen, QStringLiteral("the port is not open")};
+    if (bytes.isEmpty())
+        return {};
+    const qint64 written = m_port->write(bytes);
+    if (written != bytes.size())
+        return {CommError::WriteFailed, m_device + QStringLiteral(": ") + m_port->errorString()};
+    return {};
+}
+
+void SerialPort::discardInput()
+{
+    if (!m_open)
+        return;
+    // Also what the system holds, so the tail of a late reply is never read as the start of the
+    // next one.
+    m_port->readAll();
+    m_port->clear(QSerialPort::Input);
+    m_port->readAll();
+}
+
+void SerialPort::setReceiveThreshold(int)
+{
+    // Qt reads whatever the system has at each wake-up; nothing to tune here.
+}
+
+void SerialPort::onReadyRead()
+{
+    if (!m_open)
+        return;
+    const QByteArray bytes = m_port->readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes);
+}
+
+void SerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (!m_open || error == QSerialPort::NoError)
+        return;
+    qCDebug(lcSerial) << "port error" << error << m_port->errorString();
+    const PortEvent event = PortEventOf(error);
+    if (event == PortEvent::Disconnect && LineStillThere(m_port->handle())) {
+        // Woken to read, but the input was emptied before the read came (the console empties
+        // it before each request): the read found nothing, and the device is still there.
+        // Qt may stop reading after such a read; reading resumes once the error is handled.
+        qCDebug(lcSerial) << "read found nothing; the line is still there";
+        m_port->clearError();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_open)
+                    m_port->setReadBufferSize(kReadBufferSize); // re-arms Qt's reading
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (event == PortEvent::Disconnect) {
+        dropOnDisconnect();
+        return;
+    }
+    m_port->clearError();
+    emit eventOccurred(event);
+}
+
+void SerialPort::dropOnDisconnect()
+{
+    qCDebug(lcSerial) << m_device << "went away";
+    m_open = false;
+    emit eventOccurred(PortEvent::Disconnect);
+    // The error arrives from inside Qt's own read handling, which must not see the port closed
+    // under it; the close follows from the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_open && m_port->isOpen()) {
+                m_port->close();
+                m_port->clearError();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace vt480
