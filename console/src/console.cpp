@@ -124,6 +124,11 @@ void Console::Show(const Message &message)
     --m_state.OpenMessages;
 }
 
+void Console::Show(const QString &text)
+{
+    Show(Message{text, {}, false, {}});
+}
+
 void Console::PortBusyMessage(const CommResult &failure)
 {
     Show(Message{kPortBusy, kPortBusyCaption, true, OpenFailureHint(failure)});
@@ -214,7 +219,7 @@ void Console::Combo1_Click()
 
     const int position = m_view.Position(List::Combo1);
     if (position == -1) {
-        Show(Message{kSelectPort});
+        Show(kSelectPort);
         return;
     }
 
@@ -342,27 +347,27 @@ void Console::comDoOnce_Click()
 
     const auto station = NumberOf(m_view.Text(Box::txtStationID));
     if (!station) {
-        Show(Message{kBadStation});
+        Show(kBadStation);
         return;
     }
     const auto function = NumberOf(m_view.Text(Box::txtFunID));
     if (!function) {
-        Show(Message{kBadFunction});
+        Show(kBadFunction);
         return;
     }
     const auto length = NumberOf(m_view.Text(Box::txtDataLength));
     if (!length) {
-        Show(Message{kBadLength});
+        Show(kBadLength);
         return;
     }
     const auto start = NumberOf(m_view.Text(Box::txtStartID));
     if (!start) {
-        Show(Message{kBadStart});
+        Show(kBadStart);
         return;
     }
     const auto count = RoundDown(*length);
     if (!count || *count < 1 || *count > 15) {
-        Show(Message{kLengthRange});
+        Show(kLengthRange);
         return;
     }
 
@@ -375,7 +380,7 @@ void Console::comDoOnce_Click()
 
     // From here on each step stands alone: one that fails is skipped and the next runs.
     if (!m_comm.PortOpen()) {
-        Show(Message{kPortClosed});
+        Show(kPortClosed);
         m_view.ShowImage(StatusImage::imgNotConnected);
         m_state.CycleOn = false;
         return;
@@ -396,7 +401,7 @@ void Console::cmdOneM_Click()
     const auto interval = NumberOf(m_view.Text(Box::txtTimerSet));
     const auto floor = interval ? RoundDown(*interval) : std::nullopt;
     if (!floor || *floor < 50 || *floor > 60000) {
-        Show(Message{kBadInterval});
+        Show(kBadInterval);
         return;
     }
     m_state.CycleOn = true;
@@ -450,17 +455,17 @@ void Console::cmdSet_Click(int index)
     // the register's two bytes, the station fits its byte.
     const auto number = NumberOf(m_view.Text(ValueBox(kFirstSettingValue + index)));
     if (!number) {
-        Show(Message{kBadValue});
+        Show(kBadValue);
         return;
     }
     const auto value = RegisterValue(*number);
     if (!value) {
-        Show(Message{kBadValue});
+        Show(kBadValue);
         return;
     }
     const auto station = RoundedStation(m_view.Text(Box::txtStationID));
     if (!station) {
-        Show(Message{kBadStation});
+        Show(kBadStation);
         return;
     }
     SendCommand(SettingWrite(*station, index, *value));
@@ -475,27 +480,27 @@ void Console::cmdChangeID_Click()
 {
     const auto current = NumberOf(m_view.Text(Box::txtSetID0));
     if (!current) {
-        Show(Message{kBadCurrentAddress});
+        Show(kBadCurrentAddress);
         return;
     }
     const auto target = NumberOf(m_view.Text(Box::txtSetID1));
     if (!target) {
-        Show(Message{kBadTargetAddress});
+        Show(kBadTargetAddress);
         return;
     }
     // Numbers too large for a whole number are far outside every address range.
     const auto a = RoundDown(*current);
     const auto b = RoundDown(*target);
     if ((a && *a == 0) || (b && *b == 0)) {
-        Show(Message{kAddressZero});
+        Show(kAddressZero);
         return;
     }
     if (!b || *b > 250 || *b < 0) {
-        Show(Message{kAddressRange});
+        Show(kAddressRange);
         return;
     }
     if (!a || *a < 0 || *a > 255) {
-        Show(Message{kBadCurrentAddress});
+        Show(kBadCurrentAddress);
         return;
     }
     SendCommand(AddressChange(static_cast<uint8_t>(*a), static_cast<uint8_t>(*b)));
@@ -505,7 +510,7 @@ void Console::Command2_Click()
 {
     const auto station = RoundedStation(m_view.Text(Box::txtStationID));
     if (!station) {
-        Show(Message{kBadStation});
+        Show(kBadStation);
         return;
     }
     SendCommand(DeviceInfoRead(*station));

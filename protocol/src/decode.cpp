@@ -13,7 +13,7 @@ namespace {
 using Target = BoxWrite::Target;
 using Action = BoxWrite::Action;
 
-// Start addresses further out than this put every register (at most 127) beyond the seven value
+// Start addresses further out than this put every register (at most 127) beyond the value
 // boxes; clamping them keeps the slot arithmetic far from overflow.
 constexpr int64_t kStartBound = 1'000'000;
 
@@ -44,7 +44,7 @@ std::string Tenths(int64_t v)
     return text;
 }
 
-// The text a register value shows in the value box of the given slot (0 .. 6).
+// The text a register value shows in the value box of the given slot.
 std::string SlotText(int64_t slot, int64_t v)
 {
     if (slot == 0) {
@@ -52,7 +52,7 @@ std::string SlotText(int64_t slot, int64_t v)
             v -= 65535; // readings below zero count back from 65535, not 65536
         return Tenths(v);
     }
-    if (slot >= 3 && v > 32768)
+    if (slot >= kFirstSettingValue && v > 32768)
         v -= 65536;
     return std::to_string(v);
 }
@@ -78,10 +78,10 @@ void DecodeReadData(std::span<const uint8_t> b, std::string_view startText,
         if (v == 0xFFFF)
             v = 0;
         const int64_t slot = k + offset;
-        if (slot >= 0 && slot <= 6)
+        if (slot >= 0 && slot < kValueBoxes)
             out.push_back(
                 {Target::txtValue, static_cast<int>(slot), Action::SetText, SlotText(slot, v)});
-        if (k <= 6)
+        if (k < kValueBoxes)
             out.push_back({Target::txtValue, k, Action::SetBlack, {}});
     }
 }

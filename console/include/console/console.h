@@ -80,6 +80,7 @@ public:
 private:
     QString LineSettings() const;
     void Show(const Message &message);
+    void Show(const QString &text); // a plain message with the program's caption
     void PortBusyMessage(const CommResult &failure);
     void ResetInput();
     bool Send(const Request &request); // the one send path of every request; false: port closed

@@ -15,7 +15,7 @@ struct BoxWrite
     enum class Action { SetText, SetBlack };
 
     Target target = Target::txtValue;
-    int index = 0; // 0 .. 6 for txtValue, 0 otherwise
+    int index = 0; // the value box (0 .. kValueBoxes - 1) for txtValue, 0 otherwise
     Action action = Action::SetText;
     std::string text; // UTF-8; empty for SetBlack
     friend bool operator==(const BoxWrite &, const BoxWrite &) = default;

@@ -28,6 +28,8 @@ struct Request
 inline constexpr std::array<uint16_t, 4> kSettingRegisters = {0x0A00, 0x0A02, 0x0A04, 0x0A06};
 inline constexpr int kSettings = static_cast<int>(kSettingRegisters.size());
 inline constexpr int kFirstSettingValue = 3; // value box of the first setting
+// The value boxes: measured value, the two relay states, then one a setting.
+inline constexpr int kValueBoxes = kFirstSettingValue + kSettings;
 
 // The five requests, from body bytes already converted by the caller.
 Request RegisterRead(uint8_t station, uint8_t function, uint8_t start, uint8_t count);
