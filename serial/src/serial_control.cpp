@@ -192,9 +192,11 @@ CommResult SerialControl::Output(const QByteArray &bytes)
 {
     if (!m_open)
         return Failure(CommError::NotOpen, QStringLiteral("the port is not open"));
+    // Counted first: the port may report the bytes written before write() returns.
+    m_unsent += bytes.size();
     const CommResult written = m_port.write(bytes);
-    if (written)
-        m_unsent += bytes.size();
+    if (!written)
+        m_unsent -= bytes.size();
     return written;
 }
 

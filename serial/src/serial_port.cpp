@@ -139,6 +139,9 @@ CommResult SerialPort::write(const QByteArray &bytes)
     const qint64 written = m_port->write(bytes);
     if (written != bytes.size())
         return {CommError::WriteFailed, m_device + QStringLiteral(": ") + m_port->errorString()};
+    // Qt would send from the next turn of the event loop, after whatever the caller paints; the
+    // request goes to the system now, without blocking.
+    m_port->flush();
     return {};
 }
 
