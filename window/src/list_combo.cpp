@@ -1,4 +1,4 @@
-#include "window/frm_main.h"
+#include "window/list_combo.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

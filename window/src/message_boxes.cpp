@@ -1,4 +1,4 @@
-#include "window/frm_main.h"
+#include "window/message_boxes.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

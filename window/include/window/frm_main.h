@@ -1,10 +1,13 @@
 #pragma once
 
+#include "window/indicator.h"
+#include "window/list_combo.h"
+// Message boxes are shown over this window.
+#include "window/message_boxes.h"
+
 #include <QColor>
-#include <QComboBox>
 #include <QFont>
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -13,69 +16,13 @@
 
 class QEvent;
 class QGroupBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
-class QWheelEvent;
 
 namespace vt480 {
-
-// An editable combo box whose handler runs only when an entry of the list is chosen (picked in the
-// drop-down list, or stepped to with the arrow keys or the wheel): typing, Enter included, runs
-// nothing and adds no entry. Code selects an entry with selectEntry(), which runs the handler at
-// once, nested in the caller.
-class ListCombo : public QComboBox
-{
-    Q_OBJECT
-public:
-    explicit ListCombo(QWidget *parent = nullptr);
-    void selectEntry(int index); // sets the current position and emits Click() before returning
-    int findEntry(const QString &text, int maxIndex) const; // first position 0..maxIndex, or -1
-    void showPopup() override;
-    void hidePopup() override;
-
-signals:
-    void Click();
-    void aboutToShowPopup(); // the drop-down list is about to open: a moment to refresh its entries
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    bool m_listChoice = false; // the next activation is a choice of an entry, not typed text
-};
-
-// One modal message box: text, optional caption (empty: the program's name), plain or warning,
-// and an optional informative text below the main one. Always a single OK button.
-struct MessageBoxSpec
-{
-    QString text;
-    QString caption;
-    bool warning = false;
-    QString informative;
-};
-
-// Where the console's message boxes go; tests put their own in place.
-class MessageBoxes
-{
-public:
-    virtual ~MessageBoxes() = default;
-    virtual void Show(QWidget *owner, const MessageBoxSpec &box) = 0; // returns when closed
-};
-
-// Real modal boxes (QMessageBox::exec).
-class ModalMessageBoxes final : public MessageBoxes
-{
-public:
-    void Show(QWidget *owner, const MessageBoxSpec &box) override;
-};
-
-enum class Indicator { NotConnected, Yellow, Connected };
 
 // The console's only window. It builds every control and gives access to them; it holds no logic.
 class frmMain : public QWidget
