@@ -18,6 +18,9 @@
 #include <QStyleFactory>
 #include <QTextDocument>
 #include <cmath>
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
 
 namespace vt480 {
 
@@ -44,11 +47,41 @@ enum Flag : unsigned {
     WideBlanks = 1u << 6,  // blanks as wide as half a character, so the gaps fit the boxes
 };
 
+// Hands a built control to the member of the window that gives access to it, or to its element
+// of a control array; the control's class must be the member's.
+using Binding = void (*)(frmMain &form, QWidget *control);
+
+template <class T> T *As(QWidget *control)
+{
+    auto *typed = qobject_cast<T *>(control);
+    Q_ASSERT_X(typed, "frmMain", qPrintable(control->objectName()));
+    return typed;
+}
+
+template <auto Member> void Fill(frmMain &form, QWidget *control)
+{
+    using Pointer = std::remove_reference_t<decltype(form.*Member)>;
+    form.*Member = As<std::remove_pointer_t<Pointer>>(control);
+}
+
+template <auto Array, std::size_t Index> void FillSlot(frmMain &form, QWidget *control)
+{
+    auto &array = form.*Array;
+    using Array_ = std::remove_reference_t<decltype(array)>;
+    static_assert(Index < std::tuple_size_v<Array_>, "no such element of the control array");
+    array[Index] = As<std::remove_pointer_t<typename Array_::value_type>>(control);
+}
+
+template <auto Member> constexpr Binding To = &Fill<Member>;
+template <auto Array, std::size_t Index> constexpr Binding ToSlot = &FillSlot<Array, Index>;
+
 // One control of the window. Places and sizes are in twips (15 to a pixel) relative to the
 // parent; a line gives its two end points instead. Items of a list are separated by '|'.
+// A control that the window gives access to names its member; the others bind to nothing.
 struct ControlRow
 {
     const char *name;
+    Binding bind;
     Kind kind;
     const char *parent; // "" for the window itself
     const char *text;   // caption or default text
@@ -61,103 +94,141 @@ constexpr int kRowLabel = 240, kRowBox = 1680, kRowSet = 2760, kRowHint = 3720;
 
 // The whole layout, in creation order: later controls lie above earlier ones.
 const ControlRow kControls[] = {
-    {"Frame5", Kind::Group, "", "串口设置", 0, 120, 2415, 5895},
-    {"Frame10", Kind::Group, "", "MODBUS设置", 2520, 0, 7095, 735},
-    {"Frame12", Kind::Group, "", "设备地址修改操作", 2520, 840, 7095, 975},
-    {"Frame3", Kind::Group, "", "数据及参数查询", 2520, 1920, 7095, 4095},
+    {"Frame5", To<&frmMain::Frame5>, Kind::Group, "", "串口设置", 0, 120, 2415, 5895},
+    {"Frame10", To<&frmMain::Frame10>, Kind::Group, "", "MODBUS设置", 2520, 0, 7095, 735},
+    {"Frame12", To<&frmMain::Frame12>, Kind::Group, "", "设备地址修改操作", 2520, 840, 7095, 975},
+    {"Frame3", To<&frmMain::Frame3>, Kind::Group, "", "数据及参数查询", 2520, 1920, 7095, 4095},
 
     // Serial settings
-    {"Label3", Kind::Label, "Frame5", "串口号", 360, 240, 1092, 252},
-    {"Combo1", Kind::Combo, "Frame5", "COM4", 1080, 240, 855, 300, Plain,
+    {"Label3", nullptr, Kind::Label, "Frame5", "串口号", 360, 240, 1092, 252},
+    {"Combo1", To<&frmMain::Combo1>, Kind::Combo, "Frame5", "COM4", 1080, 240, 855, 300, Plain,
      "COM1|COM2|COM3|COM4|COM5|COM6|COM7|COM8|COM9|COM10|COM11|COM12|COM13|COM14|COM15|COM16|"
      "COM17|COM18|COM19|COM20|COM21|COM22|COM23|COM24|COM25"},
-    {"Label5(2)", Kind::Label, "Frame5", "波特率", 360, 600, 612, 252},
-    {"Combo2", Kind::Combo, "Frame5", "9600", 1080, 600, 855, 300},
-    {"Label5(0)", Kind::Label, "Frame5", "校验位", 360, 960, 612, 252},
-    {"Combo3", Kind::Combo, "Frame5", "无校验", 1080, 960, 855, 300, Plain, "无校验"},
-    {"Label5(1)", Kind::Label, "Frame5", "数据位", 360, 1320, 612, 252},
-    {"Combo4", Kind::Combo, "Frame5", "8", 1080, 1320, 855, 300, Plain, "8"},
-    {"Label5(3)", Kind::Label, "Frame5", "停止位", 360, 1680, 612, 252},
-    {"Combo5", Kind::Combo, "Frame5", "1", 1080, 1680, 855, 300, Plain, "1"},
-    {"Picture2", Kind::Panel, "Frame5", "", 600, 2160, 900, 255},
-    {"imgNotConnected", Kind::Image, "Picture2", "", 360, 0, 225, 240},
-    {"ImgYellow", Kind::Image, "Picture2", "", 360, 0, 240, 240},
-    {"imgConnected", Kind::Image, "Picture2", "", 360, 0, 240, 240},
-    {"cmdCom", Kind::Button, "Frame5", "打开串口", 120, 2520, 975, 375},
-    {"Command1", Kind::Button, "Frame5", "关闭串口", 1320, 2520, 975, 375},
-    {"Label7", Kind::Label, "Frame5", "串口发送数据", 120, 3000, 1335, 255},
-    {"txtCommand", Kind::MultiLineText, "Frame5", "", 120, 3240, 2175, 435},
-    {"Label1(0)", Kind::Label, "Frame5", "串口接收数据", 120, 3720, 1335, 255},
-    {"txtState", Kind::MultiLineText, "Frame5", "", 120, 3960, 2175, 1095},
-    {"Label1(1)", Kind::Label, "Frame5", "成功接收/循环 计数", 120, 5160, 1935, 255},
-    {"lblErrCounter", Kind::Label, "Frame5", "0", 120, 5400, 975, 255, Centred},
-    {"Line1(0)", Kind::Line, "Frame5", "", 1200, 5400, 1080, 5640},
-    {"lblCounter", Kind::Label, "Frame5", "0", 1320, 5400, 975, 255, Centred},
+    {"Label5(2)", nullptr, Kind::Label, "Frame5", "波特率", 360, 600, 612, 252},
+    {"Combo2", To<&frmMain::Combo2>, Kind::Combo, "Frame5", "9600", 1080, 600, 855, 300},
+    {"Label5(0)", nullptr, Kind::Label, "Frame5", "校验位", 360, 960, 612, 252},
+    {"Combo3", To<&frmMain::Combo3>, Kind::Combo, "Frame5", "无校验", 1080, 960, 855, 300, Plain,
+     "无校验"},
+    {"Label5(1)", nullptr, Kind::Label, "Frame5", "数据位", 360, 1320, 612, 252},
+    {"Combo4", To<&frmMain::Combo4>, Kind::Combo, "Frame5", "8", 1080, 1320, 855, 300, Plain, "8"},
+    {"Label5(3)", nullptr, Kind::Label, "Frame5", "停止位", 360, 1680, 612, 252},
+    {"Combo5", To<&frmMain::Combo5>, Kind::Combo, "Frame5", "1", 1080, 1680, 855, 300, Plain, "1"},
+    {"Picture2", To<&frmMain::Picture2>, Kind::Panel, "Frame5", "", 600, 2160, 900, 255},
+    {"imgNotConnected", To<&frmMain::imgNotConnected>, Kind::Image, "Picture2", "", 360, 0, 225,
+     240},
+    {"ImgYellow", To<&frmMain::ImgYellow>, Kind::Image, "Picture2", "", 360, 0, 240, 240},
+    {"imgConnected", To<&frmMain::imgConnected>, Kind::Image, "Picture2", "", 360, 0, 240, 240},
+    {"cmdCom", To<&frmMain::cmdCom>, Kind::Button, "Frame5", "打开串口", 120, 2520, 975, 375},
+    {"Command1", To<&frmMain::Command1>, Kind::Button, "Frame5", "关闭串口", 1320, 2520, 975, 375},
+    {"Label7", nullptr, Kind::Label, "Frame5", "串口发送数据", 120, 3000, 1335, 255},
+    {"txtCommand", To<&frmMain::txtCommand>, Kind::MultiLineText, "Frame5", "", 120, 3240, 2175,
+     435},
+    {"Label1(0)", nullptr, Kind::Label, "Frame5", "串口接收数据", 120, 3720, 1335, 255},
+    {"txtState", To<&frmMain::txtState>, Kind::MultiLineText, "Frame5", "", 120, 3960, 2175, 1095},
+    {"Label1(1)", nullptr, Kind::Label, "Frame5", "成功接收/循环 计数", 120, 5160, 1935, 255},
+    {"lblErrCounter", To<&frmMain::lblErrCounter>, Kind::Label, "Frame5", "0", 120, 5400, 975, 255,
+     Centred},
+    {"Line1(0)", nullptr, Kind::Line, "Frame5", "", 1200, 5400, 1080, 5640},
+    {"lblCounter", To<&frmMain::lblCounter>, Kind::Label, "Frame5", "0", 1320, 5400, 975, 255,
+     Centred},
 
     // Modbus settings
-    {"Label8(0)", Kind::Label, "Frame10", "设备地址", 120, 360, 855, 255},
-    {"txtStationID", Kind::Text, "Frame10", "2", 840, 360, 495, 270, Centred},
-    {"Label8(3)", Kind::Label, "Frame10", "功 能 码", 1560, 360, 855, 255},
-    {"txtFunID", Kind::Text, "Frame10", "3", 2280, 360, 495, 270, Centred},
-    {"Label8(1)", Kind::Label, "Frame10", "超始地址", 2880, 360, 855, 255},
-    {"txtStartID", Kind::Text, "Frame10", "0", 3600, 360, 495, 270, Centred},
-    {"Label8(2)", Kind::Label, "Frame10", "数据长度", 4320, 360, 735, 255},
-    {"txtDataLength", Kind::Text, "Frame10", "16", 5040, 360, 495, 270, Centred},
+    {"Label8(0)", nullptr, Kind::Label, "Frame10", "设备地址", 120, 360, 855, 255},
+    {"txtStationID", To<&frmMain::txtStationID>, Kind::Text, "Frame10", "2", 840, 360, 495, 270,
+     Centred},
+    {"Label8(3)", nullptr, Kind::Label, "Frame10", "功 能 码", 1560, 360, 855, 255},
+    {"txtFunID", To<&frmMain::txtFunID>, Kind::Text, "Frame10", "3", 2280, 360, 495, 270, Centred},
+    {"Label8(1)", nullptr, Kind::Label, "Frame10", "超始地址", 2880, 360, 855, 255},
+    {"txtStartID", To<&frmMain::txtStartID>, Kind::Text, "Frame10", "0", 3600, 360, 495, 270,
+     Centred},
+    {"Label8(2)", nullptr, Kind::Label, "Frame10", "数据长度", 4320, 360, 735, 255},
+    {"txtDataLength", To<&frmMain::txtDataLength>, Kind::Text, "Frame10", "16", 5040, 360, 495, 270,
+     Centred},
 
     // Device address change; the caption's blanks leave room for the two boxes above it.
-    {"Label2(7)", Kind::Label, "Frame12", "将地址      修改为  ", 240, 390, 1815, 255, WideBlanks},
-    {"txtSetID(0)", Kind::Text, "Frame12", "1", 840, 360, 435, 270},
-    {"txtSetID(1)", Kind::Text, "Frame12", "1", 2160, 360, 435, 270},
-    {"cmdReadAdd", Kind::Button, "Frame12", "读地址", 3480, 360, 1215, 375},
-    {"cmdChangeID", Kind::Button, "Frame12", "执行", 5160, 360, 1215, 375},
+    {"Label2(7)", nullptr, Kind::Label, "Frame12", "将地址      修改为  ", 240, 390, 1815, 255,
+     WideBlanks},
+    {"txtSetID(0)", ToSlot<&frmMain::txtSetID, 0>, Kind::Text, "Frame12", "1", 840, 360, 435, 270},
+    {"txtSetID(1)", ToSlot<&frmMain::txtSetID, 1>, Kind::Text, "Frame12", "1", 2160, 360, 435, 270},
+    {"cmdReadAdd", To<&frmMain::cmdReadAdd>, Kind::Button, "Frame12", "读地址", 3480, 360, 1215,
+     375},
+    {"cmdChangeID", To<&frmMain::cmdChangeID>, Kind::Button, "Frame12", "执行", 5160, 360, 1215,
+     375},
 
     // Data and parameter query: seven value rows, four of them with a set button and a hint.
-    {"lblDanWei(2)", Kind::Label, "Frame3", "测量值", kRowLabel, 360, 1395, 255, Transparent},
-    {"txtValue(0)", Kind::Text, "Frame3", "0", kRowBox, 360, 1000, 270, Centred},
-    {"lblDanWei(1)", Kind::Label, "Frame3", "继电器1状态", kRowLabel, 720, 1395, 255, Transparent},
-    {"txtValue(1)", Kind::Text, "Frame3", "0", kRowBox, 720, 1000, 270, Centred},
-    {"lblDanWei(8)", Kind::Label, "Frame3", "继电器2状态", kRowLabel, 1080, 1395, 255, Transparent},
-    {"txtValue(2)", Kind::Text, "Frame3", "0", kRowBox, 1080, 1000, 270, Centred},
-    {"lblDanWei(11)", Kind::Label, "Frame3", "报警高值", kRowLabel, 1440, 1395, 255, Transparent},
-    {"txtValue(3)", Kind::Text, "Frame3", "0", kRowBox, 1440, 1000, 270, Centred},
-    {"cmdSet(0)", Kind::Button, "Frame3", "设置", kRowSet, 1440, 855, 275},
-    {"Label2(13)", Kind::Label, "Frame3", "值范围为：1到999", kRowHint, 1440, 2175, 255, Red},
-    {"lblDanWei(4)", Kind::Label, "Frame3", "报警低值", kRowLabel, 1800, 1395, 255, Transparent},
-    {"txtValue(4)", Kind::Text, "Frame3", "0", kRowBox, 1800, 1000, 270, Centred},
-    {"cmdSet(1)", Kind::Button, "Frame3", "设置", kRowSet, 1800, 855, 275},
-    {"Label2(14)", Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 1800, 2175, 255, Red},
-    {"lblDanWei(13)", Kind::Label, "Frame3", "控制回差", kRowLabel, 2160, 1395, 255, Transparent},
-    {"txtValue(5)", Kind::Text, "Frame3", "0", kRowBox, 2160, 1000, 270, Centred},
-    {"cmdSet(2)", Kind::Button, "Frame3", "设置", kRowSet, 2160, 855, 275},
-    {"Label2(4)", Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 2160, 2175, 255, Red},
-    {"lblDanWei(0)", Kind::Label, "Frame3", "校 正 值", kRowLabel, 2520, 1395, 255, Transparent},
-    {"txtValue(6)", Kind::Text, "Frame3", "0", kRowBox, 2520, 1000, 270, Centred},
-    {"cmdSet(3)", Kind::Button, "Frame3", "设置", kRowSet, 2520, 855, 275},
-    {"Label2(1)", Kind::Label, "Frame3", "值范围为：-99到99", kRowHint, 2520, 2175, 255, Red},
+    {"lblDanWei(2)", nullptr, Kind::Label, "Frame3", "测量值", kRowLabel, 360, 1395, 255,
+     Transparent},
+    {"txtValue(0)", ToSlot<&frmMain::txtValue, 0>, Kind::Text, "Frame3", "0", kRowBox, 360, 1000,
+     270, Centred},
+    {"lblDanWei(1)", nullptr, Kind::Label, "Frame3", "继电器1状态", kRowLabel, 720, 1395, 255,
+     Transparent},
+    {"txtValue(1)", ToSlot<&frmMain::txtValue, 1>, Kind::Text, "Frame3", "0", kRowBox, 720, 1000,
+     270, Centred},
+    {"lblDanWei(8)", nullptr, Kind::Label, "Frame3", "继电器2状态", kRowLabel, 1080, 1395, 255,
+     Transparent},
+    {"txtValue(2)", ToSlot<&frmMain::txtValue, 2>, Kind::Text, "Frame3", "0", kRowBox, 1080, 1000,
+     270, Centred},
+    {"lblDanWei(11)", nullptr, Kind::Label, "Frame3", "报警高值", kRowLabel, 1440, 1395, 255,
+     Transparent},
+    {"txtValue(3)", ToSlot<&frmMain::txtValue, 3>, Kind::Text, "Frame3", "0", kRowBox, 1440, 1000,
+     270, Centred},
+    {"cmdSet(0)", ToSlot<&frmMain::cmdSet, 0>, Kind::Button, "Frame3", "设置", kRowSet, 1440, 855,
+     275},
+    {"Label2(13)", nullptr, Kind::Label, "Frame3", "值范围为：1到999", kRowHint, 1440, 2175, 255,
+     Red},
+    {"lblDanWei(4)", nullptr, Kind::Label, "Frame3", "报警低值", kRowLabel, 1800, 1395, 255,
+     Transparent},
+    {"txtValue(4)", ToSlot<&frmMain::txtValue, 4>, Kind::Text, "Frame3", "0", kRowBox, 1800, 1000,
+     270, Centred},
+    {"cmdSet(1)", ToSlot<&frmMain::cmdSet, 1>, Kind::Button, "Frame3", "设置", kRowSet, 1800, 855,
+     275},
+    {"Label2(14)", nullptr, Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 1800, 2175, 255,
+     Red},
+    {"lblDanWei(13)", nullptr, Kind::Label, "Frame3", "控制回差", kRowLabel, 2160, 1395, 255,
+     Transparent},
+    {"txtValue(5)", ToSlot<&frmMain::txtValue, 5>, Kind::Text, "Frame3", "0", kRowBox, 2160, 1000,
+     270, Centred},
+    {"cmdSet(2)", ToSlot<&frmMain::cmdSet, 2>, Kind::Button, "Frame3", "设置", kRowSet, 2160, 855,
+     275},
+    {"Label2(4)", nullptr, Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 2160, 2175, 255,
+     Red},
+    {"lblDanWei(0)", nullptr, Kind::Label, "Frame3", "校 正 值", kRowLabel, 2520, 1395, 255,
+     Transparent},
+    {"txtValue(6)", ToSlot<&frmMain::txtValue, 6>, Kind::Text, "Frame3", "0", kRowBox, 2520, 1000,
+     270, Centred},
+    {"cmdSet(3)", ToSlot<&frmMain::cmdSet, 3>, Kind::Button, "Frame3", "设置", kRowSet, 2520, 855,
+     275},
+    {"Label2(1)", nullptr, Kind::Label, "Frame3", "值范围为：-99到99", kRowHint, 2520, 2175, 255,
+     Red},
 
-    {"Line2", Kind::Line, "Frame3", "", 0, 3000, 6720, 3000},
-    {"Label8(4)", Kind::Label, "Frame3", "定时时长(ms)", 240, 3480, 1215, 255},
-    {"txtTimerSet", Kind::Text, "Frame3", "1000", 1560, 3480, 615, 270},
-    {"comDoOnce", Kind::Button, "Frame3", "单次", 2640, 3360, 975, 375},
-    {"cmdOneM", Kind::Button, "Frame3", "循环", 4020, 3360, 975, 375},
-    {"cmdStopOnce", Kind::Button, "Frame3", "停止", 5400, 3360, 855, 375},
+    {"Line2", nullptr, Kind::Line, "Frame3", "", 0, 3000, 6720, 3000},
+    {"Label8(4)", nullptr, Kind::Label, "Frame3", "定时时长(ms)", 240, 3480, 1215, 255},
+    {"txtTimerSet", To<&frmMain::txtTimerSet>, Kind::Text, "Frame3", "1000", 1560, 3480, 615, 270},
+    {"comDoOnce", To<&frmMain::comDoOnce>, Kind::Button, "Frame3", "单次", 2640, 3360, 975, 375},
+    {"cmdOneM", To<&frmMain::cmdOneM>, Kind::Button, "Frame3", "循环", 4020, 3360, 975, 375},
+    {"cmdStopOnce", To<&frmMain::cmdStopOnce>, Kind::Button, "Frame3", "停止", 5400, 3360, 855,
+     375},
 
     // The device-information row lies below the group's height: clipped, but it works.
-    {"Label8(5)", Kind::Label, "Frame3", "设备信息", 360, 6720, 975, 255},
-    {"TXTtype", Kind::Text, "Frame3", "1000", 1200, 6720, 1935, 270},
-    {"Command2", Kind::Button, "Frame3", "读设备信息", 3360, 6720, 1215, 375},
+    {"Label8(5)", nullptr, Kind::Label, "Frame3", "设备信息", 360, 6720, 975, 255},
+    {"TXTtype", To<&frmMain::TXTtype>, Kind::Text, "Frame3", "1000", 1200, 6720, 1935, 270},
+    {"Command2", To<&frmMain::Command2>, Kind::Button, "Frame3", "读设备信息", 3360, 6720, 1215,
+     375},
 
     // Labels that nothing shows or reads.
-    {"lblDanWei(3)", Kind::Label, "Frame3", "%RH", 2760, 360, 615, 255, Hidden | Red | Arial},
-    {"lblDanWei(15)", Kind::Label, "Frame3", "0-2", 2760, 720, 615, 255, Hidden},
-    {"Label2(6)", Kind::Label, "Frame3", "值范围为：4000-4095", 7200, 360, 2175, 255, Hidden | Red},
-    {"Label2(0)", Kind::Label, "Frame3", "值范围为：750-9000", 7200, 720, 2175, 255, Hidden | Red},
-    {"Label2(2)", Kind::Label, "Frame3", "值范围为：1，2，4，8", 7200, 1080, 2175, 255,
+    {"lblDanWei(3)", nullptr, Kind::Label, "Frame3", "%RH", 2760, 360, 615, 255,
+     Hidden | Red | Arial},
+    {"lblDanWei(15)", nullptr, Kind::Label, "Frame3", "0-2", 2760, 720, 615, 255, Hidden},
+    {"Label2(6)", nullptr, Kind::Label, "Frame3", "值范围为：4000-4095", 7200, 360, 2175, 255,
+     Hidden | Red},
+    {"Label2(0)", nullptr, Kind::Label, "Frame3", "值范围为：750-9000", 7200, 720, 2175, 255,
+     Hidden | Red},
+    {"Label2(2)", nullptr, Kind::Label, "Frame3", "值范围为：1，2，4，8", 7200, 1080, 2175, 255,
      Hidden | Red},
 
     // Bottom of the window
-    {"Label1(4)", Kind::Label, "", "产品手册及资料下载地址", 120, 6120, 2295, 255, Red},
-    {"lblurl", Kind::Label, "", "", 2520, 6120, 0, 0, Link},
+    {"Label1(4)", nullptr, Kind::Label, "", "产品手册及资料下载地址", 120, 6120, 2295, 255, Red},
+    {"lblurl", To<&frmMain::lblurl>, Kind::Label, "", "", 2520, 6120, 0, 0, Link},
 };
 
 // The combo boxes are only 57 pixels wide; a narrower drop-down button leaves their text room.
@@ -318,13 +389,6 @@ QWidget *Make(const ControlRow &row, QWidget *parent, QStyle *comboStyle)
     return nullptr;
 }
 
-template <class T> T *Take(const QHash<QString, QWidget *> &controls, const char *name)
-{
-    auto *control = qobject_cast<T *>(controls.value(QString::fromLatin1(name)));
-    Q_ASSERT_X(control, "frmMain", name);
-    return control;
-}
-
 } // namespace
 
 frmMain::frmMain(QWidget *parent)
@@ -363,55 +427,11 @@ void frmMain::build()
         if (row.flags & Hidden)
             control->setVisible(false);
         m_controls.insert(name, control);
+        if (row.bind)
+            row.bind(*this, control);
     }
     comboStyle->setParent(this); // owned last, so it outlives the combo boxes
 
-    Frame5 = Take<QGroupBox>(m_controls, "Frame5");
-    Combo1 = Take<ListCombo>(m_controls, "Combo1");
-    Combo2 = Take<ListCombo>(m_controls, "Combo2");
-    Combo3 = Take<ListCombo>(m_controls, "Combo3");
-    Combo4 = Take<ListCombo>(m_controls, "Combo4");
-    Combo5 = Take<ListCombo>(m_controls, "Combo5");
-    Picture2 = Take<QWidget>(m_controls, "Picture2");
-    imgNotConnected = Take<QLabel>(m_controls, "imgNotConnected");
-    ImgYellow = Take<QLabel>(m_controls, "ImgYellow");
-    imgConnected = Take<QLabel>(m_controls, "imgConnected");
-    cmdCom = Take<QPushButton>(m_controls, "cmdCom");
-    Command1 = Take<QPushButton>(m_controls, "Command1");
-    txtCommand = Take<QPlainTextEdit>(m_controls, "txtCommand");
-    txtState = Take<QPlainTextEdit>(m_controls, "txtState");
-    lblErrCounter = Take<QLabel>(m_controls, "lblErrCounter");
-    lblCounter = Take<QLabel>(m_controls, "lblCounter");
-
-    Frame10 = Take<QGroupBox>(m_controls, "Frame10");
-    txtStationID = Take<QLineEdit>(m_controls, "txtStationID");
-    txtFunID = Take<QLineEdit>(m_controls, "txtFunID");
-    txtStartID = Take<QLineEdit>(m_controls, "txtStartID");
-    txtDataLength = Take<QLineEdit>(m_controls, "txtDataLength");
-
-    Frame12 = Take<QGroupBox>(m_controls, "Frame12");
-    txtSetID = {Take<QLineEdit>(m_controls, "txtSetID(0)"),
-                Take<QLineEdit>(m_controls, "txtSetID(1)")};
-    cmdReadAdd = Take<QPushButton>(m_controls, "cmdReadAdd");
-    cmdChangeID = Take<QPushButton>(m_controls, "cmdChangeID");
-
-    Frame3 = Take<QGroupBox>(m_controls, "Frame3");
-    for (std::size_t n = 0; n < txtValue.size(); ++n) {
-        const QByteArray name = "txtValue(" + QByteArray::number(qulonglong(n)) + ')';
-        txtValue[n] = Take<QLineEdit>(m_controls, name.constData());
-    }
-    for (std::size_t k = 0; k < cmdSet.size(); ++k) {
-        const QByteArray name = "cmdSet(" + QByteArray::number(qulonglong(k)) + ')';
-        cmdSet[k] = Take<QPushButton>(m_controls, name.constData());
-    }
-    txtTimerSet = Take<QLineEdit>(m_controls, "txtTimerSet");
-    comDoOnce = Take<QPushButton>(m_controls, "comDoOnce");
-    cmdOneM = Take<QPushButton>(m_controls, "cmdOneM");
-    cmdStopOnce = Take<QPushButton>(m_controls, "cmdStopOnce");
-    TXTtype = Take<QLineEdit>(m_controls, "TXTtype");
-    Command2 = Take<QPushButton>(m_controls, "Command2");
-
-    lblurl = Take<QLabel>(m_controls, "lblurl");
     lblurl->setText(ProductUrl().toString());
     lblurl->setFont(LinkFont());
     SetTextRole(lblurl, QPalette::WindowText, kLinkBlue);
