@@ -1,15 +1,19 @@
 #include "window/frm_main.h"
 #include "window/group_box_picture.h"
+#include "window/hex_text_edit.h"
 #include "window/line_shape.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -38,7 +42,7 @@ struct Expected
 
 constexpr const char *kGroup = "QGroupBox", *kLabel = "QLabel", *kCombo = "vt480::ListCombo",
                      *kPanel = "QWidget", *kButton = "QPushButton", *kText = "QLineEdit",
-                     *kMultiLine = "QPlainTextEdit";
+                     *kMultiLine = "vt480::HexTextEdit";
 
 const Expected kLayout[] = {
     {"Frame5", kGroup, "frmMain", "串口设置", 0, 120, 2415, 5895},
@@ -491,6 +495,129 @@ TEST_F(WindowTest, ProductLinkOpensTheFixedAddressOnALeftClick)
     QTest::mouseClick(form.lblurl, Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), expected);
+}
+
+// What the operator can put into a box: pasted (Ctrl+V from the clipboard), dropped, typed or
+// composed. Each either goes in whole or is refused whole, leaving the box as it was.
+class PasteTest : public WindowTest
+{
+protected:
+    static void Paste(QWidget *box, const QString &text)
+    {
+        QApplication::clipboard()->setText(text);
+        QTest::keySequence(box, QKeySequence::Paste);
+    }
+
+    static void Drop(QWidget *target, const QString &text)
+    {
+        QMimeData data;
+        data.setText(text);
+        const QPointF at = QRectF(target->rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &drop);
+    }
+
+    static void Compose(QWidget *box, const QString &text)
+    {
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(box, &event);
+    }
+};
+
+// The longest text the console writes into a hex box is a reply that fills the receive buffer.
+TEST_F(PasteTest, AHexBoxTakesWhatFitsAndRefusesTheRestWhole)
+{
+    const QString fullReply = QStringLiteral(" 5A").repeated(1024);
+    static_assert(HexTextEdit::kMaxChars >= 3 * 1024);
+    for (QPlainTextEdit *box : {form.txtCommand, form.txtState}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        auto *hex = qobject_cast<HexTextEdit *>(box);
+        ASSERT_NE(hex, nullptr);
+        box->setFocus();
+        box->setPlainText(fullReply);
+        EXPECT_EQ(box->toPlainText(), fullReply);
+
+        const QString start = QStringLiteral("01 03 ");
+        const qsizetype room = HexTextEdit::kMaxChars - start.size();
+        const struct
+        {
+            const char *how;
+            std::function<void(const QString &)> put;
+            QString text;
+            bool fits;
+        } cases[] = {
+            {"paste that fills the box", [&](const QString &t) { Paste(box, t); },
+             QString(room, QLatin1Char('7')), true},
+            {"paste one over", [&](const QString &t) { Paste(box, t); },
+             QString(room + 1, QLatin1Char('7')), false},
+            {"paste far over", [&](const QString &t) { Paste(box, t); },
+             QString(100000, QLatin1Char('7')), false},
+            {"drop one over", [&](const QString &t) { Drop(box->viewport(), t); },
+             QString(room + 1, QLatin1Char('7')), false},
+            {"composed one over", [&](const QString &t) { Compose(box, t); },
+             QString(room + 1, QLatin1Char('7')), false},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.how);
+            box->setPlainText(start);
+            box->moveCursor(QTextCursor::End);
+            c.put(c.text);
+            EXPECT_EQ(box->toPlainText(), c.fits ? start + c.text : start);
+        }
+
+        // Full: one more typed key is refused, but a paste over a selection that frees room fits.
+        box->setPlainText(QString(HexTextEdit::kMaxChars, QLatin1Char('F')));
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_A);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->toPlainText().size(), HexTextEdit::kMaxChars);
+        box->moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+        box->moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+        Paste(box, QStringLiteral("AA"));
+        EXPECT_EQ(box->toPlainText(),
+                  QString(HexTextEdit::kMaxChars - 2, QLatin1Char('F')) + QStringLiteral("AA"));
+        box->clear();
+    }
+}
+
+// Qt would cut a paste at an entry's maximum length: 99,999 zeros and a 7 would become the
+// station 0, the broadcast address. Every one-line entry refuses such a paste whole.
+TEST_F(PasteTest, AnEntryRefusesWholeWhatDoesNotFitItsMaximumLength)
+{
+    const QList<QLineEdit *> entries = form.findChildren<QLineEdit *>();
+    ASSERT_EQ(entries.size(), 20); // the 15 entries of the layout and the 5 combo boxes' fields
+    const QString station = QString(99999, QLatin1Char('0')) + QLatin1Char('7');
+    for (QLineEdit *entry : entries) {
+        const QString name = entry->parentWidget()->objectName() + '/' + entry->objectName();
+        SCOPED_TRACE(name.toStdString());
+        entry->setFocus();
+        const QString before = entry->text();
+        constexpr qsizetype kLimit = 32767; // Qt's default, which no entry changes
+
+        entry->selectAll();
+        Paste(entry, station);
+        EXPECT_EQ(entry->text(), before);
+        entry->setCursorPosition(0);
+        entry->insert(QString(kLimit - before.size() + 1, QLatin1Char('9')));
+        EXPECT_EQ(entry->text(), before);
+        Drop(entry, station);
+        EXPECT_EQ(entry->text(), before);
+
+        // What fits goes in whole, and then the entry is full.
+        entry->selectAll();
+        Paste(entry, QString(kLimit, QLatin1Char('8')));
+        EXPECT_EQ(entry->text(), QString(kLimit, QLatin1Char('8')));
+        QTest::keyClick(entry, Qt::Key_7);
+        EXPECT_EQ(entry->text().size(), kLimit);
+        entry->setText(before);
+    }
+    // A station address that fits is pasted as it is.
+    form.txtStationID->selectAll();
+    Paste(form.txtStationID, QStringLiteral("0007"));
+    EXPECT_EQ(form.txtStationID->text(), QStringLiteral("0007"));
 }
 
 // Typing into the list's text field, Enter included, must not run the list's handler.

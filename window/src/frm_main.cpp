@@ -1,7 +1,9 @@
 #include "window/frm_main.h"
 
 #include "images.h"
+#include "length_limit.h"
 #include "window/group_box_picture.h"
+#include "window/hex_text_edit.h"
 #include "window/line_shape.h"
 
 #include <QDesktopServices>
@@ -339,7 +341,7 @@ QWidget *MakeText(const ControlRow &row, QWidget *parent)
 
 QWidget *MakeMultiLineText(const ControlRow &row, QWidget *parent)
 {
-    auto *box = new QPlainTextEdit(QString::fromUtf8(row.text), parent);
+    auto *box = new HexTextEdit(QString::fromUtf8(row.text), parent);
     // No scroll bars, as on the boxes operators know; the text wraps and scrolls with the caret.
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -431,6 +433,9 @@ void frmMain::build()
             row.bind(*this, control);
     }
     comboStyle->setParent(this); // owned last, so it outlives the combo boxes
+    // Every one-line entry, the combo boxes' text fields too, takes a paste whole or not at all.
+    for (QLineEdit *entry : findChildren<QLineEdit *>())
+        LengthLimit::Hold(entry);
 
     lblurl->setText(ProductUrl().toString());
     lblurl->setFont(LinkFont());
