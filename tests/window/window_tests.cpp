@@ -703,6 +703,36 @@ TEST_F(ListComboTest, ChoosingAnEntryRunsTheHandlerOnce)
     EXPECT_EQ(form.Combo1->count(), 25);
 }
 
+// The drop-down list shows each entry whole ("COM25" is wider than the box), with or without a
+// scroll bar, also an entry added as the list opens; the box keeps its size.
+TEST_F(ListComboTest, TheDropDownListIsWideEnoughForItsLongestEntry)
+{
+    QObject::connect(form.Combo2, &ListCombo::aboutToShowPopup, &form, [this] {
+        if (form.Combo2->findText(QStringLiteral("115200")) < 0)
+            form.Combo2->addItem(QStringLiteral("115200"));
+    });
+    const struct
+    {
+        ListCombo *combo;
+        const char *longest;
+    } cases[] = {{form.Combo1, "COM25"}, {form.Combo2, "115200"}, {form.Combo3, "无校验"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.combo->objectName().toStdString());
+        const QRect box = c.combo->geometry();
+        QAbstractItemView *view = OpenList(c.combo);
+        const int room = view->viewport()->width();
+        EXPECT_GE(room, view->fontMetrics().horizontalAdvance(Utf8(c.longest)));
+        for (int i = 0; i < c.combo->count(); ++i) {
+            SCOPED_TRACE(c.combo->itemText(i).toStdString());
+            EXPECT_GE(room, view->sizeHintForIndex(view->model()->index(i, 0)).width());
+        }
+        QTest::keyClick(view, Qt::Key_Escape);
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(c.combo->geometry(), box);
+        EXPECT_EQ(box.size(), QSize(Px(855), Px(300)));
+    }
+}
+
 TEST_F(ListComboTest, WheelOverAClosedListChoosesNothing)
 {
     QSignalSpy clicks(form.Combo2, &ListCombo::Click);

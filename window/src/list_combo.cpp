@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace vt480 {
@@ -44,10 +45,15 @@ int ListCombo::findEntry(const QString &text, int maxIndex) const
     return -1;
 }
 
+// The drop-down list is as wide as its longest entry needs ("COM25" is wider than the box); the
+// box keeps its size.
 void ListCombo::showPopup()
 {
     m_listChoice = false;
     emit aboutToShowPopup();
+    QAbstractItemView *list = view();
+    const int bar = count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
+    list->setMinimumWidth(list->sizeHintForColumn(modelColumn()) + 2 * list->frameWidth() + bar);
     QComboBox::showPopup();
 }
 
