@@ -370,12 +370,13 @@ TEST_F(WindowTest, ControlsLookAsDesigned)
     EXPECT_GE(secondStart, form.txtSetID[0]->geometry().right());
     EXPECT_LE(secondEnd, form.txtSetID[1]->x());
 
-    // The combo boxes show their whole text.
+    // The combo boxes show their whole text, from its first character on.
     for (ListCombo *combo : {form.Combo1, form.Combo2, form.Combo3, form.Combo4, form.Combo5}) {
         SCOPED_TRACE(combo->objectName().toStdString());
         QLineEdit *field = combo->lineEdit();
         EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()),
                   field->width() - 4); // the field keeps two pixels free on each side
+        EXPECT_EQ(field->cursorPosition(), 0);
     }
 }
 
