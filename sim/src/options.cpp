@@ -11,15 +11,16 @@ namespace vt480::sim {
 namespace {
 
 constexpr std::array StandardBauds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int HelpColumn = 20; // where the help lines start, after the option and its value
 
-bool ReadInt(std::string_view text, long min, long max, long &out)
+template <typename T> bool ReadInt(std::string_view text, long min, long max, T &out)
 {
     long value = 0;
     const char *end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc{} || ptr != end || value < min || value > max)
+    if (text.empty() || ec != std::errc{} || ptr != end || value < min || value > max)
         return false;
-    out = value;
+    out = static_cast<T>(value);
     return true;
 }
 
@@ -34,30 +35,116 @@ bool ReadSeconds(std::string_view text, double &out)
     return true;
 }
 
+constexpr std::string_view Fine{};
+constexpr std::string_view NeedsCount = "needs a count of 1 or more";
+constexpr std::string_view NeedsMs = "needs milliseconds from 0 to 60000";
+
+std::string_view Path(std::string_view value, std::string &target)
+{
+    if (value.empty())
+        return "needs a value";
+    target = value;
+    return Fine;
+}
+
+constexpr OptionSpec Table[] = {
+    {"--device", "PATH", "use this serial device instead of a pseudo-terminal",
+     [](std::string_view v, Options &o) { return Path(v, o.device); }},
+    {"--link", "PATH", "make a symlink PATH to the pseudo-terminal (removed on exit)",
+     [](std::string_view v, Options &o) { return Path(v, o.link); }},
+    {"--baud", "N", "1200, 2400, 4800, 9600 (default), 19200, 38400, 57600, 115200",
+     [](std::string_view v, Options &o) {
+         if (!ReadInt(v, 1, 4'000'000, o.baud))
+             return std::string_view("needs a baud rate");
+         return std::find(StandardBauds.begin(), StandardBauds.end(), o.baud) ==
+                        StandardBauds.end()
+                    ? std::string_view("not a standard baud rate")
+                    : Fine;
+     }},
+    {"--address", "N", "bus address 1..247 (default 1)",
+     [](std::string_view v, Options &o) {
+         return ReadInt(v, 1, 247, o.address) ? Fine : "needs an address from 1 to 247";
+     }},
+    {"--info", "TEXT", "device-information text, 11 characters (default VT480-V1.00)",
+     [](std::string_view v, Options &o) {
+         o.info = v;
+         return Fine;
+     }},
+    {"--no-pacing", {}, "send replies at once instead of at the baud rate",
+     [](std::string_view, Options &o) {
+         o.pacing = false;
+         return Fine;
+     }},
+    {"--drop", "N", "leave every Nth request unanswered",
+     [](std::string_view v, Options &o) {
+         return ReadInt(v, 1, 1'000'000, o.drop) ? Fine : NeedsCount;
+     }},
+    {"--corrupt", "N", "spoil the check of every Nth reply",
+     [](std::string_view v, Options &o) {
+         return ReadInt(v, 1, 1'000'000, o.corrupt) ? Fine : NeedsCount;
+     }},
+    {"--split", "MS", "pause MS milliseconds in the middle of each reply",
+     [](std::string_view v, Options &o) {
+         return ReadInt(v, 0, 60'000, o.splitMs) ? Fine : NeedsMs;
+     }},
+    {"--delay", "MS", "wait MS milliseconds more before each reply",
+     [](std::string_view v, Options &o) {
+         return ReadInt(v, 0, 60'000, o.delayMs) ? Fine : NeedsMs;
+     }},
+    {"--garbage", {}, "send bursts of random bytes between replies",
+     [](std::string_view, Options &o) {
+         o.garbage = true;
+         return Fine;
+     }},
+    {"--garbage-every", "N", "a burst after every Nth reply only (implies --garbage)",
+     [](std::string_view v, Options &o) {
+         o.garbage = true;
+         return ReadInt(v, 1, 1'000'000, o.garbageEvery) ? Fine : NeedsCount;
+     }},
+    {"--vanish-after", "S", "after S seconds close the line and exit, like an adapter pulled out",
+     [](std::string_view v, Options &o) {
+         return ReadSeconds(v, o.vanishAfter) ? Fine : "needs seconds above 0";
+     }},
+    {"--seed", "N", "seed of the drift and the garbage (default 480)",
+     [](std::string_view v, Options &o) {
+         return ReadInt(v, 0, 4'294'967'295L, o.seed) ? Fine : "needs a number";
+     }},
+    {"--help", {}, "show this text",
+     [](std::string_view, Options &o) {
+         o.help = true;
+         return Fine;
+     }},
+};
+
+const OptionSpec *Find(std::string_view name)
+{
+    const auto *found = std::find_if(std::begin(Table), std::end(Table),
+                                     [&](const OptionSpec &spec) { return spec.name == name; });
+    return found == std::end(Table) ? nullptr : found;
+}
+
 } // namespace
+
+std::span<const OptionSpec> OptionTable()
+{
+    return Table;
+}
 
 std::string Usage()
 {
-    return "usage: vt480-sim [options]\n"
-           "A simulated VT480 controller: a Modbus RTU slave on a pseudo-terminal of its own\n"
-           "(whose path it prints on standard output) or on a serial device.\n"
-           "\n"
-           "  --device PATH       use this serial device instead of a pseudo-terminal\n"
-           "  --link PATH         make a symlink PATH to the pseudo-terminal (removed on exit)\n"
-           "  --baud N            1200, 2400, 4800, 9600 (default), 19200, 38400, 57600, 115200\n"
-           "  --address N         bus address 1..247 (default 1)\n"
-           "  --info TEXT         device-information text, 11 characters (default VT480-V1.00)\n"
-           "  --no-pacing         send replies at once instead of at the baud rate\n"
-           "  --drop N            leave every Nth request unanswered\n"
-           "  --corrupt N         spoil the check of every Nth reply\n"
-           "  --split MS          pause MS milliseconds in the middle of each reply\n"
-           "  --delay MS          wait MS milliseconds more before each reply\n"
-           "  --garbage           send bursts of random bytes between replies\n"
-           "  --garbage-every N   a burst after every Nth reply only (implies --garbage)\n"
-           "  --vanish-after S    after S seconds close the line and exit, like an adapter pulled "
-           "out\n"
-           "  --seed N            seed of the drift and the garbage (default 480)\n"
-           "  --help              show this text\n";
+    std::string text = "usage: vt480-sim [options]\n"
+                       "A simulated VT480 controller: a Modbus RTU slave on a pseudo-terminal of its "
+                       "own\n"
+                       "(whose path it prints on standard output) or on a serial device.\n"
+                       "\n";
+    for (const OptionSpec &spec : Table) {
+        std::string left = "  " + std::string(spec.name);
+        if (!spec.value.empty())
+            left += " " + std::string(spec.value);
+        left.resize(std::max<size_t>(left.size() + 1, 2 + HelpColumn), ' ');
+        text += left + std::string(spec.help) + "\n";
+    }
+    return text;
 }
 
 ParsedOptions ParseOptions(std::span<const std::string_view> args)
@@ -65,79 +152,28 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
     Options options;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view name = args[i];
-        std::optional<std::string_view> inlineValue;
+        std::optional<std::string_view> value;
         if (const size_t eq = name.find('='); name.starts_with("--") && eq != name.npos) {
-            inlineValue = name.substr(eq + 1);
+            value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const auto flag = [&]() { return !inlineValue; };
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < args.size())
-                return args[++i];
-            return std::nullopt;
-        };
+        const OptionSpec *spec = Find(name);
+        if (!spec)
+            return {std::nullopt, "unknown option: " + std::string(args[i])};
         const auto fail = [&](std::string_view what) {
             return ParsedOptions{std::nullopt, std::string(name) + ": " + std::string(what)};
         };
-        const auto number = [&](long min, long max, auto &target) -> bool {
-            const auto text = value();
-            long parsed = 0;
-            if (!text || !ReadInt(*text, min, max, parsed))
-                return false;
-            target = static_cast<std::remove_reference_t<decltype(target)>>(parsed);
-            return true;
-        };
-
-        if (name == "--help" && flag()) {
-            options.help = true;
-        } else if (name == "--no-pacing" && flag()) {
-            options.pacing = false;
-        } else if (name == "--garbage" && flag()) {
-            options.garbage = true;
-        } else if (name == "--device" || name == "--link" || name == "--info") {
-            const auto text = value();
-            if (!text || (name != "--info" && text->empty()))
-                return fail("needs a value");
-            (name == "--device" ? options.device
-             : name == "--link" ? options.link
-                                : options.info) = std::string(*text);
-        } else if (name == "--baud") {
-            if (!number(1, 4'000'000, options.baud))
-                return fail("needs a baud rate");
-            if (std::find(StandardBauds.begin(), StandardBauds.end(), options.baud) ==
-                StandardBauds.end())
-                return fail("not a standard baud rate");
-        } else if (name == "--address") {
-            if (!number(1, 247, options.address))
-                return fail("needs an address from 1 to 247");
-        } else if (name == "--drop") {
-            if (!number(1, 1'000'000, options.drop))
-                return fail("needs a count of 1 or more");
-        } else if (name == "--corrupt") {
-            if (!number(1, 1'000'000, options.corrupt))
-                return fail("needs a count of 1 or more");
-        } else if (name == "--garbage-every") {
-            if (!number(1, 1'000'000, options.garbageEvery))
-                return fail("needs a count of 1 or more");
-            options.garbage = true;
-        } else if (name == "--split") {
-            if (!number(0, 60'000, options.splitMs))
-                return fail("needs milliseconds from 0 to 60000");
-        } else if (name == "--delay") {
-            if (!number(0, 60'000, options.delayMs))
-                return fail("needs milliseconds from 0 to 60000");
-        } else if (name == "--seed") {
-            if (!number(0, 4'294'967'295L, options.seed))
-                return fail("needs a number");
-        } else if (name == "--vanish-after") {
-            const auto text = value();
-            if (!text || !ReadSeconds(*text, options.vanishAfter))
-                return fail("needs seconds above 0");
-        } else {
-            return {std::nullopt, "unknown option: " + std::string(args[i])};
+        if (spec->value.empty() && value)
+            return fail("takes no value");
+        if (!spec->value.empty() && !value) {
+            if (i + 1 == args.size()) {
+                const std::string_view wrong = spec->apply({}, options);
+                return fail(wrong.empty() ? "needs a value" : wrong);
+            }
+            value = args[++i];
         }
+        if (const std::string_view wrong = spec->apply(value.value_or(""), options); !wrong.empty())
+            return fail(wrong);
     }
     if (!options.device.empty() && !options.link.empty())
         return {std::nullopt, "--link: only for the pseudo-terminal, not with --device"};

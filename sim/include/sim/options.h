@@ -33,6 +33,20 @@ struct ParsedOptions
     std::string error;
 };
 
+// One option of the command line: its name, the word that stands for its value in the usage
+// text (none for a flag), its help line, and how its value goes into the options.
+struct OptionSpec
+{
+    std::string_view name;
+    std::string_view value;
+    std::string_view help;
+    // Stores the value (empty for a flag); returns what is wrong with it, nothing when it will do.
+    std::string_view (*apply)(std::string_view value, Options &options);
+};
+
+// Every option, in the order --help lists them; parsing and the usage text both read it.
+std::span<const OptionSpec> OptionTable();
+
 // The command line without the program name.
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
 
