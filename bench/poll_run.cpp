@@ -1,8 +1,10 @@
 #include "poll_run.h"
 
 #include "rig.h"
-#include "sim_log.h"
 #include "stats.h"
+
+#include "support/process.h"
+#include "support/simulator.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -22,6 +24,11 @@ namespace vt480::bench {
 namespace {
 
 using namespace std::chrono_literals;
+using sim::LogEntry;
+using test::CpuSeconds;
+using test::Ended;
+using test::Simulator;
+using test::Traffic;
 
 constexpr int kRequestBytes = 8;
 constexpr auto kSettle = 300ms; // window shown and painted before the cycle starts
@@ -90,8 +97,8 @@ bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData 
     return true;
 }
 
-QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTraffic &sim,
-                    const std::vector<SimLogEntry> &simRequests)
+QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const Traffic &sim,
+                    const std::vector<LogEntry> &simRequests)
 {
     QJsonObject o;
     const double intervalNs = setup.intervalMs * 1e6;
@@ -148,7 +155,7 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
                                               static_cast<int64_t>(simRequests[i].seconds * 1e9));
     }
     o["sim_clock"] = sim.clockOrigin ? QStringLiteral("stated") : QStringLiteral("bound");
-    const auto simTime = [&](const SimLogEntry &e) {
+    const auto simTime = [&](const LogEntry &e) {
         return simStart + static_cast<int64_t>(e.seconds * 1e9);
     };
 
@@ -268,52 +275,42 @@ MbpollCounts ReadMbpollOutput(const std::string &path, int registers)
 
 QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup)
 {
-    std::string error;
-    auto sim = StartSimulator(setup.simPath, setup.baud, {}, error);
-    if (!sim)
-        return Error(error);
-    qputenv("VT480_COM1", QByteArray::fromStdString(sim->port));
+    Simulator sim(setup.simPath);
+    if (!sim.start({"--baud", std::to_string(setup.baud)}))
+        return Error(sim.error());
+    qputenv("VT480_COM1", QByteArray::fromStdString(sim.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     ConsoleData data;
     const bool opened = PollWithConsole(argc, argv, setup, data);
-    StopSimulator(*sim);
-    const std::vector<SimLogEntry> log = ReadSimLog(sim->logPath);
-    std::remove(sim->logPath.c_str());
+    sim.stop();
     if (!opened)
-        return Error("the console could not open COM1 on " + sim->port);
-
-    std::vector<SimLogEntry> requests;
-    for (const SimLogEntry &entry : log) {
-        if (entry.tag == "rx" && !entry.bytes.empty())
-            requests.push_back(entry);
-    }
-    return Figures(setup, data, TrafficOf(log), requests);
+        return Error("the console could not open COM1 on " + sim.path());
+    const Traffic traffic = test::TrafficOf(sim.log());
+    return Figures(setup, data, traffic, sim.entries(sim::LogTag::Request));
 }
 
 QJsonObject RunMbpoll(const PollSetup &setup)
 {
+    Simulator sim(setup.simPath);
+    if (!sim.start({"--baud", std::to_string(setup.baud)}))
+        return Error(sim.error());
     std::string error;
-    auto sim = StartSimulator(setup.simPath, setup.baud, {}, error);
-    if (!sim)
-        return Error(error);
-    const std::string outPath = TemporaryFile("vt480-bench-mbpoll");
+    const std::string outPath = test::TemporaryFile("vt480-bench-mbpoll");
     const std::string baud = std::to_string(setup.baud);
-    const auto mbpoll = Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1", "-r",
-                               "1", "-c", std::to_string(setup.registers), "-t", "4", "-l",
-                               std::to_string(setup.intervalMs), sim->port},
-                              outPath, "/dev/null", error);
+    const auto mbpoll = test::Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1",
+                                     "-r", "1", "-c", std::to_string(setup.registers), "-t", "4",
+                                     "-l", std::to_string(setup.intervalMs), sim.path()},
+                                    outPath, "/dev/null", error);
     if (!mbpoll) {
-        StopSimulator(*sim);
         std::remove(outPath.c_str());
         return Error(error);
     }
     std::this_thread::sleep_for(
         std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000)));
-    const Ended ended = Stop(mbpoll->pid, SIGINT);
-    StopSimulator(*sim);
-    const SimTraffic traffic = TrafficOf(ReadSimLog(sim->logPath));
-    std::remove(sim->logPath.c_str());
+    const Ended ended = test::Stop(mbpoll->pid, SIGINT);
+    sim.stop();
+    const Traffic traffic = test::TrafficOf(sim.log());
     const MbpollCounts counts = ReadMbpollOutput(outPath, setup.registers);
     std::remove(outPath.c_str());
 
