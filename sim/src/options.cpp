@@ -36,70 +36,66 @@ bool ReadSeconds(std::string_view text, double &out)
 }
 
 constexpr std::string_view Fine{};
-constexpr std::string_view NeedsCount = "needs a count of 1 or more";
-constexpr std::string_view NeedsMs = "needs milliseconds from 0 to 60000";
 
-std::string_view Path(std::string_view value, std::string &target)
+// The kinds of option: a flag that sets a member, a text, a count of 1 or more, milliseconds.
+template <auto Member, bool Value> std::string_view Flag(std::string_view, Options &o)
 {
-    if (value.empty())
-        return "needs a value";
-    target = value;
+    o.*Member = Value;
     return Fine;
+}
+
+template <auto Member, bool MayBeEmpty> std::string_view Text(std::string_view v, Options &o)
+{
+    if (v.empty() && !MayBeEmpty)
+        return "needs a value";
+    o.*Member = v;
+    return Fine;
+}
+
+template <auto Member> std::string_view Count(std::string_view v, Options &o)
+{
+    return ReadInt(v, 1, 1'000'000, o.*Member) ? Fine : "needs a count of 1 or more";
+}
+
+template <auto Member> std::string_view Milliseconds(std::string_view v, Options &o)
+{
+    return ReadInt(v, 0, 60'000, o.*Member) ? Fine : "needs milliseconds from 0 to 60000";
+}
+
+std::string_view Baud(std::string_view v, Options &o)
+{
+    if (!ReadInt(v, 1, 4'000'000, o.baud))
+        return "needs a baud rate";
+    return std::find(StandardBauds.begin(), StandardBauds.end(), o.baud) == StandardBauds.end()
+               ? "not a standard baud rate"
+               : Fine;
 }
 
 constexpr OptionSpec Table[] = {
     {"--device", "PATH", "use this serial device instead of a pseudo-terminal",
-     [](std::string_view v, Options &o) { return Path(v, o.device); }},
+     Text<&Options::device, false>},
     {"--link", "PATH", "make a symlink PATH to the pseudo-terminal (removed on exit)",
-     [](std::string_view v, Options &o) { return Path(v, o.link); }},
-    {"--baud", "N", "1200, 2400, 4800, 9600 (default), 19200, 38400, 57600, 115200",
-     [](std::string_view v, Options &o) {
-         if (!ReadInt(v, 1, 4'000'000, o.baud))
-             return std::string_view("needs a baud rate");
-         return std::find(StandardBauds.begin(), StandardBauds.end(), o.baud) ==
-                        StandardBauds.end()
-                    ? std::string_view("not a standard baud rate")
-                    : Fine;
-     }},
+     Text<&Options::link, false>},
+    {"--baud", "N", "1200, 2400, 4800, 9600 (default), 19200, 38400, 57600, 115200", Baud},
     {"--address", "N", "bus address 1..247 (default 1)",
      [](std::string_view v, Options &o) {
          return ReadInt(v, 1, 247, o.address) ? Fine : "needs an address from 1 to 247";
      }},
     {"--info", "TEXT", "device-information text, 11 characters (default VT480-V1.00)",
-     [](std::string_view v, Options &o) {
-         o.info = v;
-         return Fine;
-     }},
+     Text<&Options::info, true>},
     {"--no-pacing", {}, "send replies at once instead of at the baud rate",
-     [](std::string_view, Options &o) {
-         o.pacing = false;
-         return Fine;
-     }},
-    {"--drop", "N", "leave every Nth request unanswered",
-     [](std::string_view v, Options &o) {
-         return ReadInt(v, 1, 1'000'000, o.drop) ? Fine : NeedsCount;
-     }},
-    {"--corrupt", "N", "spoil the check of every Nth reply",
-     [](std::string_view v, Options &o) {
-         return ReadInt(v, 1, 1'000'000, o.corrupt) ? Fine : NeedsCount;
-     }},
+     Flag<&Options::pacing, false>},
+    {"--drop", "N", "leave every Nth request unanswered", Count<&Options::drop>},
+    {"--corrupt", "N", "spoil the check of every Nth reply", Count<&Options::corrupt>},
     {"--split", "MS", "pause MS milliseconds in the middle of each reply",
-     [](std::string_view v, Options &o) {
-         return ReadInt(v, 0, 60'000, o.splitMs) ? Fine : NeedsMs;
-     }},
+     Milliseconds<&Options::splitMs>},
     {"--delay", "MS", "wait MS milliseconds more before each reply",
-     [](std::string_view v, Options &o) {
-         return ReadInt(v, 0, 60'000, o.delayMs) ? Fine : NeedsMs;
-     }},
-    {"--garbage", {}, "send bursts of random bytes between replies",
-     [](std::string_view, Options &o) {
-         o.garbage = true;
-         return Fine;
-     }},
+     Milliseconds<&Options::delayMs>},
+    {"--garbage", {}, "send bursts of random bytes between replies", Flag<&Options::garbage, true>},
     {"--garbage-every", "N", "a burst after every Nth reply only (implies --garbage)",
      [](std::string_view v, Options &o) {
          o.garbage = true;
-         return ReadInt(v, 1, 1'000'000, o.garbageEvery) ? Fine : NeedsCount;
+         return Count<&Options::garbageEvery>(v, o);
      }},
     {"--vanish-after", "S", "after S seconds close the line and exit, like an adapter pulled out",
      [](std::string_view v, Options &o) {
@@ -109,11 +105,7 @@ constexpr OptionSpec Table[] = {
      [](std::string_view v, Options &o) {
          return ReadInt(v, 0, 4'294'967'295L, o.seed) ? Fine : "needs a number";
      }},
-    {"--help", {}, "show this text",
-     [](std::string_view, Options &o) {
-         o.help = true;
-         return Fine;
-     }},
+    {"--help", {}, "show this text", Flag<&Options::help, true>},
 };
 
 const OptionSpec *Find(std::string_view name)
