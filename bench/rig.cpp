@@ -29,10 +29,17 @@ ConsoleRig::ConsoleRig()
     QObject::connect(&comm, &SerialControl::OnComm, &probe, &Probe::onHandled);
 }
 
-bool ConsoleRig::Start(int intervalMs, int registers)
+bool ConsoleRig::Start(int intervalMs, int registers, int baud)
 {
     m_console.Form_Load();
     form.show();
+    const QString rate = QString::number(baud);
+    if (form.Combo2->currentText() != rate) {
+        const int entry = form.Combo2->findEntry(rate, form.Combo2->count() - 1);
+        if (entry < 0)
+            return false;
+        form.Combo2->selectEntry(entry);
+    }
     if (!comm.PortOpen())
         return false;
     form.txtTimerSet->setText(QString::number(intervalMs));

@@ -35,9 +35,10 @@ class ConsoleRig
 public:
     ConsoleRig();
 
-    // The window's load handler, the window shown, the cycle's interval and length entered; false
-    // when COM1 did not open.
-    bool Start(int intervalMs, int registers);
+    // The window's load handler, the window shown, the line's rate chosen in the baud list as the
+    // operator does, the cycle's interval and length entered; false when COM1 did not open at the
+    // rate.
+    bool Start(int intervalMs, int registers, int baud);
 
     frmMain form;
     Probe probe;
