@@ -74,7 +74,7 @@ std::string_view Baud(std::string_view v, Options &o)
 constexpr OptionSpec Table[] = {
     {"--device", "PATH", "use this serial device instead of a pseudo-terminal",
      Text<&Options::device, false>},
-    {"--link", "PATH", "make a symlink PATH to the pseudo-terminal (removed on exit)",
+    {"--link", "PATH", "make a symlink PATH to the pseudo-terminal, where nothing is yet (removed on exit)",
      Text<&Options::link, false>},
     {"--baud", "N", "1200, 2400, 4800, 9600 (default), 19200, 38400, 57600, 115200", Baud},
     {"--address", "N", "bus address 1..247 (default 1)",
@@ -127,7 +127,8 @@ std::string Usage()
     std::string text = "usage: vt480-sim [options]\n"
                        "A simulated VT480 controller: a Modbus RTU slave on a pseudo-terminal of its "
                        "own\n"
-                       "(whose path it prints on standard output) or on a serial device.\n"
+                       "(whose path it prints on standard output) or on a serial device. As on a real\n"
+                       "line, it understands a master only at its own rate (--baud).\n"
                        "\n";
     for (const OptionSpec &spec : Table) {
         std::string left = "  " + std::string(spec.name);

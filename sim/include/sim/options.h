@@ -11,7 +11,7 @@ namespace vt480::sim {
 struct Options
 {
     std::string device; // empty: a pseudo-terminal pair of its own
-    std::string link;   // symlink to the pseudo-terminal's far end, removed on exit
+    std::string link;   // symlink to the pseudo-terminal's far end where nothing stands; removed on exit
     int baud = 9600;
     int address = 1;
     std::string info = "VT480-V1.00";
