@@ -71,7 +71,7 @@ std::string_view Baud(std::string_view v, Options &o)
                : Fine;
 }
 
-constexpr OptionSpec Table[] = {
+constexpr OptionRow Table[] = {
     {"--device", "PATH", "use this serial device instead of a pseudo-terminal",
      Text<&Options::device, false>},
     {"--link", "PATH", "make a symlink PATH to the pseudo-terminal, where nothing is yet (removed on exit)",
@@ -108,16 +108,16 @@ constexpr OptionSpec Table[] = {
     {"--help", {}, "show this text", Flag<&Options::help, true>},
 };
 
-const OptionSpec *Find(std::string_view name)
+const OptionRow *Find(std::string_view name)
 {
     const auto *found = std::find_if(std::begin(Table), std::end(Table),
-                                     [&](const OptionSpec &spec) { return spec.name == name; });
+                                     [&](const OptionRow &row) { return row.name == name; });
     return found == std::end(Table) ? nullptr : found;
 }
 
 } // namespace
 
-std::span<const OptionSpec> OptionTable()
+std::span<const OptionRow> OptionTable()
 {
     return Table;
 }
@@ -130,12 +130,12 @@ std::string Usage()
                        "(whose path it prints on standard output) or on a serial device. As on a real\n"
                        "line, it understands a master only at its own rate (--baud).\n"
                        "\n";
-    for (const OptionSpec &spec : Table) {
-        std::string left = "  " + std::string(spec.name);
-        if (!spec.value.empty())
-            left += " " + std::string(spec.value);
+    for (const OptionRow &row : Table) {
+        std::string left = "  " + std::string(row.name);
+        if (!row.value.empty())
+            left += " " + std::string(row.value);
         left.resize(std::max<size_t>(left.size() + 1, 2 + HelpColumn), ' ');
-        text += left + std::string(spec.help) + "\n";
+        text += left + std::string(row.help) + "\n";
     }
     return text;
 }
@@ -150,22 +150,22 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const OptionSpec *spec = Find(name);
-        if (!spec)
+        const OptionRow *row = Find(name);
+        if (!row)
             return {std::nullopt, "unknown option: " + std::string(args[i])};
         const auto fail = [&](std::string_view what) {
             return ParsedOptions{std::nullopt, std::string(name) + ": " + std::string(what)};
         };
-        if (spec->value.empty() && value)
+        if (row->value.empty() && value)
             return fail("takes no value");
-        if (!spec->value.empty() && !value) {
+        if (!row->value.empty() && !value) {
             if (i + 1 == args.size()) {
-                const std::string_view wrong = spec->apply({}, options);
+                const std::string_view wrong = row->apply({}, options);
                 return fail(wrong.empty() ? "needs a value" : wrong);
             }
             value = args[++i];
         }
-        if (const std::string_view wrong = spec->apply(value.value_or(""), options); !wrong.empty())
+        if (const std::string_view wrong = row->apply(value.value_or(""), options); !wrong.empty())
             return fail(wrong);
     }
     if (!options.device.empty() && !options.link.empty())

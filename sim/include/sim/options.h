@@ -35,7 +35,7 @@ struct ParsedOptions
 
 // One option of the command line: its name, the word that stands for its value in the usage
 // text (none for a flag), its help line, and how its value goes into the options.
-struct OptionSpec
+struct OptionRow
 {
     std::string_view name;
     std::string_view value;
@@ -45,7 +45,7 @@ struct OptionSpec
 };
 
 // Every option, in the order --help lists them; parsing and the usage text both read it.
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionRow> OptionTable();
 
 // The command line without the program name.
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
