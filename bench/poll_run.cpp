@@ -248,8 +248,7 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const Traff
     Put(o, "handler_us", Summarize(r.handler));
     // Smallest time from the simulator's log of a last byte to the console's read of it: the
     // line's own latency, a check that the two time lines agree (never negative).
-    o["sim_to_read_min_us"] =
-        r.slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(r.slack);
+    o["sim_to_read_min_us"] = r.slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(r.slack);
     PutRoundTrip(o, setup, r.roundTrip);
 
     // Cost and counts.

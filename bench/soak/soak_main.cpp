@@ -397,9 +397,9 @@ int Main(const Arguments &a)
     const std::string stderrPath = vt480::test::TemporaryFile("vt480-bench-soak-console");
     const auto deadline =
         std::chrono::seconds(static_cast<int64_t>(a.setup.seconds)) + kDeadlineMargin;
-    const WorkerRun run =
-        Watch({vt480::test::SelfPath(), "--console-worker", "--seconds", std::to_string(a.setup.seconds)},
-              stderrPath, kStall, deadline, NoteProgress);
+    const WorkerRun run = Watch(
+        {vt480::test::SelfPath(), "--console-worker", "--seconds", std::to_string(a.setup.seconds)},
+        stderrPath, kStall, deadline, NoteProgress);
     sim.stop();
 
     const SimFigures simFigures = SimFiguresOf(sim.log());

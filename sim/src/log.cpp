@@ -66,8 +66,7 @@ std::optional<LogEntry> ParseLogLine(std::string_view line)
     line = TrimFront(line);
     const size_t timeEnd = line.find(' ');
     const std::string_view time = line.substr(0, timeEnd);
-    const auto [end, ec] =
-        std::from_chars(time.data(), time.data() + time.size(), entry.seconds);
+    const auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), entry.seconds);
     if (time.empty() || ec != std::errc{} || end != time.data() + time.size())
         return std::nullopt;
     std::string_view rest = TrimFront(line.substr(time.size()));
@@ -78,8 +77,8 @@ std::optional<LogEntry> ParseLogLine(std::string_view line)
         return entry;
 
     if (const size_t noteAt = rest.find(NoteOpen); noteAt != rest.npos && rest.ends_with(')')) {
-        entry.note = rest.substr(noteAt + NoteOpen.size(),
-                                 rest.size() - noteAt - NoteOpen.size() - 1);
+        entry.note =
+            rest.substr(noteAt + NoteOpen.size(), rest.size() - noteAt - NoteOpen.size() - 1);
         rest = rest.substr(0, noteAt);
     }
     rest = rest.substr(entry.tag.size());

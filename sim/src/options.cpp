@@ -74,7 +74,8 @@ std::string_view Baud(std::string_view v, Options &o)
 constexpr OptionRow Table[] = {
     {"--device", "PATH", "use this serial device instead of a pseudo-terminal",
      Text<&Options::device, false>},
-    {"--link", "PATH", "make a symlink PATH to the pseudo-terminal, where nothing is yet (removed on exit)",
+    {"--link", "PATH",
+     "make a symlink PATH to the pseudo-terminal, where nothing is yet (removed on exit)",
      Text<&Options::link, false>},
     {"--baud", "N", "1200, 2400, 4800, 9600 (default), 19200, 38400, 57600, 115200", Baud},
     {"--address", "N", "bus address 1..247 (default 1)",
@@ -83,7 +84,7 @@ constexpr OptionRow Table[] = {
      }},
     {"--info", "TEXT", "device-information text, 11 characters (default VT480-V1.00)",
      Text<&Options::info, true>},
-    {"--no-pacing", {}, "send replies at once instead of at the baud rate",
+    {"--no-pacing", "", "send replies at once instead of at the baud rate",
      Flag<&Options::pacing, false>},
     {"--drop", "N", "leave every Nth request unanswered", Count<&Options::drop>},
     {"--corrupt", "N", "spoil the check of every Nth reply", Count<&Options::corrupt>},
@@ -91,7 +92,7 @@ constexpr OptionRow Table[] = {
      Milliseconds<&Options::splitMs>},
     {"--delay", "MS", "wait MS milliseconds more before each reply",
      Milliseconds<&Options::delayMs>},
-    {"--garbage", {}, "send bursts of random bytes between replies", Flag<&Options::garbage, true>},
+    {"--garbage", "", "send bursts of random bytes between replies", Flag<&Options::garbage, true>},
     {"--garbage-every", "N", "a burst after every Nth reply only (implies --garbage)",
      [](std::string_view v, Options &o) {
          o.garbage = true;
@@ -105,7 +106,7 @@ constexpr OptionRow Table[] = {
      [](std::string_view v, Options &o) {
          return ReadInt(v, 0, 4'294'967'295L, o.seed) ? Fine : "needs a number";
      }},
-    {"--help", {}, "show this text", Flag<&Options::help, true>},
+    {"--help", "", "show this text", Flag<&Options::help, true>},
 };
 
 const OptionRow *Find(std::string_view name)
@@ -124,12 +125,12 @@ std::span<const OptionRow> OptionTable()
 
 std::string Usage()
 {
-    std::string text = "usage: vt480-sim [options]\n"
-                       "A simulated VT480 controller: a Modbus RTU slave on a pseudo-terminal of its "
-                       "own\n"
-                       "(whose path it prints on standard output) or on a serial device. As on a real\n"
-                       "line, it understands a master only at its own rate (--baud).\n"
-                       "\n";
+    std::string text =
+        "usage: vt480-sim [options]\n"
+        "A simulated VT480 controller: a Modbus RTU slave on a pseudo-terminal of its own\n"
+        "(whose path it prints on standard output) or on a serial device. As on a real\n"
+        "line, it understands a master only at its own rate (--baud).\n"
+        "\n";
     for (const OptionRow &row : Table) {
         std::string left = "  " + std::string(row.name);
         if (!row.value.empty())

@@ -13,33 +13,28 @@ constexpr int MaxGarbage = 40; // bytes in one burst of noise, at most
 } // namespace
 
 Responder::Responder(const Options &options, Clock::time_point start, LogSink log)
-    : m_baud(options.baud),
-      m_delay(std::chrono::milliseconds(options.delayMs)),
-      m_splitPause(std::chrono::milliseconds(options.splitMs)),
-      m_start(start),
-      m_log(std::move(log)),
-      m_controller(static_cast<uint8_t>(options.address), options.info),
+    : m_baud(options.baud), m_delay(std::chrono::milliseconds(options.delayMs)),
+      m_splitPause(std::chrono::milliseconds(options.splitMs)), m_start(start),
+      m_log(std::move(log)), m_controller(static_cast<uint8_t>(options.address), options.info),
       m_faults(options.drop, options.corrupt, options.garbage ? options.garbageEvery : 0),
-      m_climate(options.seed),
-      m_noise(options.seed + 1),
+      m_climate(options.seed), m_noise(options.seed + 1),
       m_line(options.pacing ? CharTime(options.baud) : Clock::duration{}),
       // The silence of 3.5 characters that Modbus RTU puts between frames, before a reply.
       m_turnaround(m_line.charTime() * 7 / 2),
       // A silence that ends any frame; USB adapters hand bytes over in bursts, so never below
       // 20 ms.
-      m_frameGap(std::max<Clock::duration>(m_line.charTime() * 7 / 2, 20ms)),
-      m_lastReceived(start),
+      m_frameGap(std::max<Clock::duration>(m_line.charTime() * 7 / 2, 20ms)), m_lastReceived(start),
       m_lineBaud(options.baud)
-{
-}
+{}
 
 bool Responder::understood(std::optional<int> lineBaud)
 {
     if (lineBaud && *lineBaud != m_lineBaud) {
         m_lineBaud = *lineBaud;
         m_log("line set to " + std::to_string(m_lineBaud) + " baud" +
-              (m_lineBaud == m_baud ? std::string()
-                                    : ", not " + std::to_string(m_baud) + ": nothing is understood"));
+              (m_lineBaud == m_baud
+                   ? std::string()
+                   : ", not " + std::to_string(m_baud) + ": nothing is understood"));
     }
     return m_lineBaud == m_baud;
 }

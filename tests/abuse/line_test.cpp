@@ -397,8 +397,7 @@ TEST_F(LineTest, SimulatorVanishesAndComesBack)
     ASSERT_TRUE(comm->PortOpen());
     EXPECT_TRUE(State().CycleOn);
     const int replies = m_watch->wholeReplies;
-    ASSERT_TRUE(WaitFor([&] { return m_watch->wholeReplies >= replies + 3; }, 10000))
-        << SimLog();
+    ASSERT_TRUE(WaitFor([&] { return m_watch->wholeReplies >= replies + 3; }, 10000)) << SimLog();
     form->cmdStopOnce->click();
     EXPECT_TRUE(ShowsTheSettings());
     EXPECT_EQ(m_watch->mismatches, 0);

@@ -18,11 +18,17 @@ TEST(Log, ReadsBackWhatItWrites)
     };
     const Case cases[] = {
         {LogLine(1.25, FrameLine(LogTag::Request, Bytes{0x01, 0x03, 0x0A, 0xFF}, LogNote::Dropped)),
-         "rx", {0x01, 0x03, 0x0A, 0xFF}, "dropped"},
-        {LogLine(2, FrameLine(LogTag::Reply, Bytes{0x01, 0x83, 0x02})), "tx", {0x01, 0x83, 0x02},
+         "rx",
+         {0x01, 0x03, 0x0A, 0xFF},
+         "dropped"},
+        {LogLine(2, FrameLine(LogTag::Reply, Bytes{0x01, 0x83, 0x02})),
+         "tx",
+         {0x01, 0x83, 0x02},
          ""},
-        {LogLine(3, FrameLine(LogTag::Noise, Bytes{0x28, 0x29}, "line at 19200 baud")), "noise",
-         {0x28, 0x29}, "line at 19200 baud"},
+        {LogLine(3, FrameLine(LogTag::Noise, Bytes{0x28, 0x29}, "line at 19200 baud")),
+         "noise",
+         {0x28, 0x29},
+         "line at 19200 baud"},
         // Plain text carries no bytes, whatever its words look like.
         {LogLine(4, "12 bytes lost, the far end is not reading"), "12", {}, ""},
         {LogLine(5, "listening on /dev/pts/3, address 1, 9600 baud"), "listening", {}, ""},

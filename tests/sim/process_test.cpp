@@ -213,7 +213,8 @@ TEST_F(ProcessTest, RefusesToReplaceWhatItDidNotMake)
              ASSERT_EQ(write(fd, "mine", 4), 4);
              close(fd);
          }},
-        {"someone else's link", [](const std::string &path) { symlink("/dev/null", path.c_str()); }},
+        {"someone else's link",
+         [](const std::string &path) { symlink("/dev/null", path.c_str()); }},
         {"a dangling link", [](const std::string &path) { symlink("/dev/pts/999", path.c_str()); }},
     };
     for (const Case &c : cases) {

@@ -5,8 +5,8 @@
 
 #include "app/window_view.h"
 #include "pty_pair.h"
-#include "wait.h"
 #include "serial/qt_serial_control.h"
+#include "wait.h"
 #include "window/frm_main.h"
 
 #include <QCoreApplication>

@@ -30,7 +30,8 @@ Bytes Framed(std::string_view body)
 
 std::span<const uint8_t> BytesOf(const QByteArray &bytes)
 {
-    return {reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())};
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
+            static_cast<size_t>(bytes.size())};
 }
 
 QByteArray ToQByteArray(std::span<const uint8_t> bytes)

@@ -69,10 +69,10 @@ private:
 // The simulator's traffic in log order, read from its log.
 struct Traffic
 {
-    std::vector<sim::LogEntry> answered;  // requests answered
-    std::vector<sim::LogEntry> ignored;   // requests left unanswered; the note says why
-    std::vector<sim::LogEntry> replies;   // the time is that of the last byte's write
-    std::optional<int64_t> clockOrigin;   // steady-clock ns at the log's time 0
+    std::vector<sim::LogEntry> answered; // requests answered
+    std::vector<sim::LogEntry> ignored;  // requests left unanswered; the note says why
+    std::vector<sim::LogEntry> replies;  // the time is that of the last byte's write
+    std::optional<int64_t> clockOrigin;  // steady-clock ns at the log's time 0
 };
 
 Traffic TrafficOf(const std::vector<sim::LogEntry> &log);

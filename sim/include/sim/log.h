@@ -15,10 +15,10 @@ namespace vt480::sim {
 // seconds since the simulator started (on the steady clock, whose origin one line states), then
 // either a frame line (a tag, the bytes as hex, a note in brackets) or a line of plain text.
 namespace LogTag {
-constexpr std::string_view Request = "rx";  // a whole request received
-constexpr std::string_view Reply = "tx";    // a reply, logged once its last byte is written
+constexpr std::string_view Request = "rx";      // a whole request received
+constexpr std::string_view Reply = "tx";        // a reply, logged once its last byte is written
 constexpr std::string_view Garbage = "garbage"; // a burst of noise sent
-constexpr std::string_view Noise = "noise"; // bytes received that made no request
+constexpr std::string_view Noise = "noise";     // bytes received that made no request
 } // namespace LogTag
 
 // The notes that say why a request went unanswered, or what became of a reply.
@@ -36,10 +36,10 @@ constexpr std::string_view BytesLost = "bytes lost, the far end is not reading";
 struct LogEntry
 {
     double seconds = 0;
-    std::string tag;   // the first word after the time
-    Bytes bytes;       // a frame line's bytes; empty for plain text
-    std::string note;  // what a frame line says in brackets behind its bytes
-    std::string text;  // everything after the time
+    std::string tag;  // the first word after the time
+    Bytes bytes;      // a frame line's bytes; empty for plain text
+    std::string note; // what a frame line says in brackets behind its bytes
+    std::string text; // everything after the time
 };
 
 // The text of a frame line, without the time.

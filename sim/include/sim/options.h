@@ -11,7 +11,8 @@ namespace vt480::sim {
 struct Options
 {
     std::string device; // empty: a pseudo-terminal pair of its own
-    std::string link;   // symlink to the pseudo-terminal's far end where nothing stands; removed on exit
+    std::string
+        link; // symlink to the pseudo-terminal's far end where nothing stands; removed on exit
     int baud = 9600;
     int address = 1;
     std::string info = "VT480-V1.00";
@@ -21,7 +22,7 @@ struct Options
     int splitMs = 0;
     int delayMs = 0;
     bool garbage = false;
-    int garbageEvery = 1; // with garbage: a burst after every Nth reply
+    int garbageEvery = 1;   // with garbage: a burst after every Nth reply
     double vanishAfter = 0; // seconds; 0 never
     uint32_t seed = 480;
     bool help = false;
