@@ -1,8 +1,9 @@
 // vt480-bench-poll: the console's cycle against the simulated controller on a pseudo-terminal,
 // with mbpoll side by side; prints a table and, as its last line, every figure as one JSON object.
 
-#include "child.h"
 #include "poll_run.h"
+
+#include "support/process.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,6 +25,11 @@
 namespace {
 
 using namespace vt480::bench;
+using vt480::test::Ended;
+using vt480::test::SelfPath;
+using vt480::test::Spawn;
+using vt480::test::Stop;
+using vt480::test::TemporaryFile;
 
 struct Arguments
 {

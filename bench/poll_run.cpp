@@ -1,8 +1,10 @@
 #include "poll_run.h"
 
 #include "rig.h"
-#include "sim_log.h"
 #include "stats.h"
+
+#include "support/process.h"
+#include "support/simulator.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -22,6 +24,11 @@ namespace vt480::bench {
 namespace {
 
 using namespace std::chrono_literals;
+using sim::LogEntry;
+using test::CpuSeconds;
+using test::Ended;
+using test::Simulator;
+using test::Traffic;
 
 constexpr int kRequestBytes = 8;
 constexpr auto kSettle = 300ms; // window shown and painted before the cycle starts
@@ -61,7 +68,7 @@ bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData 
 {
     QApplication app(argc, argv);
     ConsoleRig rig;
-    if (!rig.Start(setup.intervalMs, setup.registers))
+    if (!rig.Start(setup.intervalMs, setup.registers, setup.baud))
         return false;
     frmMain &form = rig.form;
     Probe &probe = rig.probe;
@@ -90,26 +97,21 @@ bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData 
     return true;
 }
 
-QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTraffic &sim,
-                    const std::vector<SimLogEntry> &simRequests)
+// The cycle: how evenly the ticks come.
+void PutTicks(QJsonObject &o, const std::vector<int64_t> &ticks, int intervalMs)
 {
-    QJsonObject o;
-    const double intervalNs = setup.intervalMs * 1e6;
-    const int replyBytes = 2 * setup.registers + 5;
-    const double charMs = 10.0 * 1000.0 / setup.baud;
-
-    // The cycle.
+    const double intervalNs = intervalMs * 1e6;
     std::vector<double> deviation; // signed, us
     std::vector<double> absDeviation;
-    for (size_t i = 1; i < data.ticks.size(); ++i) {
-        const double d = static_cast<double>(data.ticks[i] - data.ticks[i - 1]) - intervalNs;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        const double d = static_cast<double>(ticks[i] - ticks[i - 1]) - intervalNs;
         deviation.push_back(d / 1e3);
         absDeviation.push_back(std::abs(d) / 1e3);
     }
-    o["ticks"] = static_cast<qint64>(data.ticks.size());
-    if (data.ticks.size() >= 2) {
-        const double span = static_cast<double>(data.ticks.back() - data.ticks.front());
-        const double periods = static_cast<double>(data.ticks.size() - 1);
+    o["ticks"] = static_cast<qint64>(ticks.size());
+    if (ticks.size() >= 2) {
+        const double span = static_cast<double>(ticks.back() - ticks.front());
+        const double periods = static_cast<double>(ticks.size() - 1);
         o["ticks_per_s"] = periods / (span / 1e9);
         o["tick_period_mean_ms"] = span / periods / 1e6;
         o["tick_period_mean_error_pct"] = (span / periods - intervalNs) / intervalNs * 100.0;
@@ -121,11 +123,14 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
     o["tick_dev_abs_p50_us"] = absDev.p50;
     o["tick_dev_abs_p99_us"] = absDev.p99;
     o["tick_dev_abs_max_us"] = absDev.max;
+}
 
-    // Tick to request handed over and written.
+// Tick to request handed over and written.
+void PutHandOver(QJsonObject &o, const std::vector<RequestRecord> &requests)
+{
     std::vector<double> toOutput;
     std::vector<double> toWritten;
-    for (const RequestRecord &r : data.requests) {
+    for (const RequestRecord &r : requests) {
         if (r.tick >= 0)
             toOutput.push_back(Micros(r.output - r.tick));
         if (r.tick >= 0 && r.written >= 0)
@@ -133,56 +138,69 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
     }
     Put(o, "tick_to_output_us", Summarize(toOutput));
     Put(o, "tick_to_written_us", Summarize(toWritten));
+}
 
-    // The simulator's log counts from its own start, which it states on the steady clock. An
-    // older simulator that does not is placed by a bound instead: each request is handed over
-    // before the simulator logs it. The bound can only make the reply-to-display figures larger
-    // than they are, never smaller.
-    int64_t simStart = std::numeric_limits<int64_t>::min();
-    if (sim.clockOrigin) {
-        simStart = *sim.clockOrigin;
-    } else {
-        const size_t matched = std::min(simRequests.size(), data.requests.size());
-        for (size_t i = 0; i < matched; ++i)
-            simStart = std::max(simStart, data.requests[i].output -
-                                              static_cast<int64_t>(simRequests[i].seconds * 1e9));
-    }
+// Where the simulator's log starts on this process's steady clock. The log counts from the
+// simulator's own start, which it states on the steady clock. An older simulator that does not is
+// placed by a bound instead: each request is handed over before the simulator logs it. The bound
+// can only make the reply-to-display figures larger than they are, never smaller.
+int64_t SimStart(QJsonObject &o, const Traffic &sim, const std::vector<LogEntry> &simRequests,
+                 const std::vector<RequestRecord> &requests)
+{
     o["sim_clock"] = sim.clockOrigin ? QStringLiteral("stated") : QStringLiteral("bound");
-    const auto simTime = [&](const SimLogEntry &e) {
-        return simStart + static_cast<int64_t>(e.seconds * 1e9);
-    };
+    if (sim.clockOrigin)
+        return *sim.clockOrigin;
+    int64_t simStart = std::numeric_limits<int64_t>::min();
+    const size_t matched = std::min(simRequests.size(), requests.size());
+    for (size_t i = 0; i < matched; ++i)
+        simStart = std::max(simStart, requests[i].output -
+                                          static_cast<int64_t>(simRequests[i].seconds * 1e9));
+    return simStart;
+}
 
+// The console's receptions against the requests it sent and the replies the simulator logged.
+struct Receptions
+{
     std::vector<double> replyToBoxes;
     std::vector<double> lastByteToBoxes;
     std::vector<double> handler;
-    std::vector<double> roundTrip;
+    std::vector<double> roundTrip; // ms
     int64_t slack = std::numeric_limits<int64_t>::max();
     int decoded = 0;
     int otherEvents = 0;
     int partial = 0;
+};
+
+Receptions MatchReceptions(const PollSetup &setup, const ConsoleData &data, const Traffic &sim,
+                           int64_t simStart)
+{
+    const auto simTime = [&](const LogEntry &e) {
+        return simStart + static_cast<int64_t>(e.seconds * 1e9);
+    };
+    Receptions r;
     size_t nextReply = 0;
     size_t nextRequest = 0;
     for (const EventRecord &e : data.events) {
         if (e.code != ComEvReceive) {
-            ++otherEvents;
+            ++r.otherEvents;
             continue;
         }
         if (!WholeReply(e.taken, setup.registers)) {
-            ++partial;
+            ++r.partial;
             continue;
         }
-        ++decoded;
+        ++r.decoded;
         if (e.handled < 0)
             continue;
-        handler.push_back(Micros(e.handled - e.raised));
+        r.handler.push_back(Micros(e.handled - e.raised));
         if (e.lastByteRead >= 0)
-            lastByteToBoxes.push_back(Micros(e.handled - e.lastByteRead));
+            r.lastByteToBoxes.push_back(Micros(e.handled - e.lastByteRead));
         // The request it answers: the last one handed over before its last byte came.
         while (nextRequest + 1 < data.requests.size() &&
                data.requests[nextRequest + 1].output < e.lastByteRead)
             ++nextRequest;
         if (nextRequest < data.requests.size() && data.requests[nextRequest].output < e.raised)
-            roundTrip.push_back(Micros(e.handled - data.requests[nextRequest].output) / 1e3);
+            r.roundTrip.push_back(Micros(e.handled - data.requests[nextRequest].output) / 1e3);
         // The simulator's reply: the last one sent before the console read its last byte.
         const std::vector<uint8_t> bytes(e.taken.begin(), e.taken.end());
         std::optional<size_t> match;
@@ -195,17 +213,17 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
         if (!match)
             continue;
         nextReply = *match + 1;
-        replyToBoxes.push_back(Micros(e.handled - simTime(sim.replies[*match])));
-        slack = std::min(slack, e.lastByteRead - simTime(sim.replies[*match]));
+        r.replyToBoxes.push_back(Micros(e.handled - simTime(sim.replies[*match])));
+        r.slack = std::min(r.slack, e.lastByteRead - simTime(sim.replies[*match]));
     }
-    Put(o, "reply_to_boxes_us", Summarize(replyToBoxes));
-    Put(o, "last_byte_read_to_boxes_us", Summarize(lastByteToBoxes));
-    Put(o, "handler_us", Summarize(handler));
-    // Smallest time from the simulator's log of a last byte to the console's read of it: the
-    // line's own latency, a check that the two time lines agree (never negative).
-    o["sim_to_read_min_us"] = slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(slack);
+    return r;
+}
 
-    // Round trip against the line.
+// Round trip against the line.
+void PutRoundTrip(QJsonObject &o, const PollSetup &setup, const std::vector<double> &roundTrip)
+{
+    const int replyBytes = 2 * setup.registers + 5;
+    const double charMs = 10.0 * 1000.0 / setup.baud;
     const double thisLine = 3.5 * charMs + (replyBytes - 1) * charMs;
     const double realLine = (kRequestBytes + replyBytes) * charMs + 3.5 * charMs;
     const Summary rt = Summarize(roundTrip);
@@ -215,6 +233,23 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
     o["round_trip_ratio_p99"] = rt.p99 / thisLine;
     o["real_line_min_ms"] = realLine;
     o["real_line_ratio_p99"] = (realLine + rt.p99 - thisLine) / realLine;
+}
+
+QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const Traffic &sim,
+                    const std::vector<LogEntry> &simRequests)
+{
+    QJsonObject o;
+    PutTicks(o, data.ticks, setup.intervalMs);
+    PutHandOver(o, data.requests);
+    const Receptions r =
+        MatchReceptions(setup, data, sim, SimStart(o, sim, simRequests, data.requests));
+    Put(o, "reply_to_boxes_us", Summarize(r.replyToBoxes));
+    Put(o, "last_byte_read_to_boxes_us", Summarize(r.lastByteToBoxes));
+    Put(o, "handler_us", Summarize(r.handler));
+    // Smallest time from the simulator's log of a last byte to the console's read of it: the
+    // line's own latency, a check that the two time lines agree (never negative).
+    o["sim_to_read_min_us"] = r.slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(r.slack);
+    PutRoundTrip(o, setup, r.roundTrip);
 
     // Cost and counts.
     const auto sent = static_cast<qint64>(data.requests.size());
@@ -222,10 +257,10 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const SimTr
     o["cpu_per_poll_us"] = sent > 0 ? data.cpuSeconds * 1e6 / static_cast<double>(sent) : 0.0;
     o["peak_rss_mb"] = static_cast<double>(data.peakRssKb) / 1024.0;
     o["requests_sent"] = sent;
-    o["replies_decoded"] = decoded;
-    o["replies_lost"] = sent - decoded;
-    o["replies_partial"] = partial;
-    o["other_events"] = otherEvents;
+    o["replies_decoded"] = r.decoded;
+    o["replies_lost"] = sent - r.decoded;
+    o["replies_partial"] = r.partial;
+    o["other_events"] = r.otherEvents;
     o["messages"] = data.messages;
     o["sim_requests_answered"] = static_cast<qint64>(sim.answered.size());
     o["sim_requests_ignored"] = static_cast<qint64>(sim.ignored.size());
@@ -268,52 +303,42 @@ MbpollCounts ReadMbpollOutput(const std::string &path, int registers)
 
 QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup)
 {
-    std::string error;
-    auto sim = StartSimulator(setup.simPath, setup.baud, {}, error);
-    if (!sim)
-        return Error(error);
-    qputenv("VT480_COM1", QByteArray::fromStdString(sim->port));
+    Simulator sim(setup.simPath);
+    if (!sim.start({"--baud", std::to_string(setup.baud)}))
+        return Error(sim.error());
+    qputenv("VT480_COM1", QByteArray::fromStdString(sim.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     ConsoleData data;
     const bool opened = PollWithConsole(argc, argv, setup, data);
-    StopSimulator(*sim);
-    const std::vector<SimLogEntry> log = ReadSimLog(sim->logPath);
-    std::remove(sim->logPath.c_str());
+    sim.stop();
     if (!opened)
-        return Error("the console could not open COM1 on " + sim->port);
-
-    std::vector<SimLogEntry> requests;
-    for (const SimLogEntry &entry : log) {
-        if (entry.tag == "rx" && !entry.bytes.empty())
-            requests.push_back(entry);
-    }
-    return Figures(setup, data, TrafficOf(log), requests);
+        return Error("the console could not open COM1 on " + sim.path());
+    const Traffic traffic = test::TrafficOf(sim.log());
+    return Figures(setup, data, traffic, sim.entries(sim::LogTag::Request));
 }
 
 QJsonObject RunMbpoll(const PollSetup &setup)
 {
+    Simulator sim(setup.simPath);
+    if (!sim.start({"--baud", std::to_string(setup.baud)}))
+        return Error(sim.error());
     std::string error;
-    auto sim = StartSimulator(setup.simPath, setup.baud, {}, error);
-    if (!sim)
-        return Error(error);
-    const std::string outPath = TemporaryFile("vt480-bench-mbpoll");
+    const std::string outPath = test::TemporaryFile("vt480-bench-mbpoll");
     const std::string baud = std::to_string(setup.baud);
-    const auto mbpoll = Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1", "-r",
-                               "1", "-c", std::to_string(setup.registers), "-t", "4", "-l",
-                               std::to_string(setup.intervalMs), sim->port},
-                              outPath, "/dev/null", error);
+    const auto mbpoll = test::Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1",
+                                     "-r", "1", "-c", std::to_string(setup.registers), "-t", "4",
+                                     "-l", std::to_string(setup.intervalMs), sim.path()},
+                                    outPath, "/dev/null", error);
     if (!mbpoll) {
-        StopSimulator(*sim);
         std::remove(outPath.c_str());
         return Error(error);
     }
     std::this_thread::sleep_for(
         std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000)));
-    const Ended ended = Stop(mbpoll->pid, SIGINT);
-    StopSimulator(*sim);
-    const SimTraffic traffic = TrafficOf(ReadSimLog(sim->logPath));
-    std::remove(sim->logPath.c_str());
+    const Ended ended = test::Stop(mbpoll->pid, SIGINT);
+    sim.stop();
+    const Traffic traffic = test::TrafficOf(sim.log());
     const MbpollCounts counts = ReadMbpollOutput(outPath, setup.registers);
     std::remove(outPath.c_str());
 

@@ -1,17 +1,13 @@
 #include "rig.h"
 
-#include "protocol/frame_check.h"
+#include "support/hex.h"
 
 #include <QLineEdit>
 #include <QSerialPort>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace vt480::bench {
-
-using namespace std::chrono_literals;
 
 void CountingMessageBoxes::Show(QWidget *, const MessageBoxSpec &box)
 {
@@ -33,10 +29,17 @@ ConsoleRig::ConsoleRig()
     QObject::connect(&comm, &SerialControl::OnComm, &probe, &Probe::onHandled);
 }
 
-bool ConsoleRig::Start(int intervalMs, int registers)
+bool ConsoleRig::Start(int intervalMs, int registers, int baud)
 {
     m_console.Form_Load();
     form.show();
+    const QString rate = QString::number(baud);
+    if (form.Combo2->currentText() != rate) {
+        const int entry = form.Combo2->findEntry(rate, form.Combo2->count() - 1);
+        if (entry < 0)
+            return false;
+        form.Combo2->selectEntry(entry);
+    }
     if (!comm.PortOpen())
         return false;
     form.txtTimerSet->setText(QString::number(intervalMs));
@@ -44,46 +47,9 @@ bool ConsoleRig::Start(int intervalMs, int registers)
     return true;
 }
 
-std::optional<Simulator> StartSimulator(const std::string &program, int baud,
-                                        const std::vector<std::string> &options, std::string &error)
-{
-    Simulator sim;
-    sim.logPath = TemporaryFile("vt480-bench-sim");
-    std::vector<std::string> argv = {program, "--baud", std::to_string(baud)};
-    argv.insert(argv.end(), options.begin(), options.end());
-    const auto child = Spawn(argv, {}, sim.logPath, error);
-    if (!child)
-        return std::nullopt;
-    sim.child = *child;
-    const auto port = ReadLine(child->stdoutPipe, 5s);
-    if (!port || port->empty()) {
-        Stop(child->pid, SIGTERM);
-        close(child->stdoutPipe);
-        error = program + " printed no port";
-        return std::nullopt;
-    }
-    sim.port = *port;
-    return sim;
-}
-
-Ended StopSimulator(Simulator &sim)
-{
-    const Ended ended = Stop(sim.child.pid, SIGTERM);
-    if (sim.child.stdoutPipe >= 0)
-        close(sim.child.stdoutPipe);
-    sim.child = {};
-    return ended;
-}
-
 bool WholeReply(const QByteArray &bytes, int registers)
 {
-    if (bytes.size() != 2 * registers + 5)
-        return false;
-    const std::span<const uint8_t> frame(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                         static_cast<size_t>(bytes.size()));
-    const auto check = Crc16(frame, static_cast<int16_t>(frame.size() - 3));
-    return check && check->HiByte == frame[frame.size() - 2] &&
-           check->LoByte == frame[frame.size() - 1];
+    return bytes.size() == 2 * registers + 5 && test::CheckMatches(bytes);
 }
 
 } // namespace vt480::bench

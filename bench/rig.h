@@ -1,6 +1,5 @@
 #pragma once
 
-#include "child.h"
 #include "probe.h"
 
 #include "app/window_view.h"
@@ -11,9 +10,6 @@
 
 #include <QByteArray>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace vt480::bench {
 
@@ -39,9 +35,10 @@ class ConsoleRig
 public:
     ConsoleRig();
 
-    // The window's load handler, the window shown, the cycle's interval and length entered; false
-    // when COM1 did not open.
-    bool Start(int intervalMs, int registers);
+    // The window's load handler, the window shown, the line's rate chosen in the baud list as the
+    // operator does, the cycle's interval and length entered; false when COM1 did not open at the
+    // rate.
+    bool Start(int intervalMs, int registers, int baud);
 
     frmMain form;
     Probe probe;
@@ -54,23 +51,6 @@ private:
     WindowView m_view{form, boxes};
     Console m_console{m_view, comm};
 };
-
-// vt480-sim on a pseudo-terminal of its own, its log in a temporary file.
-struct Simulator
-{
-    Child child;
-    std::string port;
-    std::string logPath;
-};
-
-// Starts program at baud with further options; nothing (and error) when it does not start or
-// prints no port.
-std::optional<Simulator> StartSimulator(const std::string &program, int baud,
-                                        const std::vector<std::string> &options,
-                                        std::string &error);
-
-// Stops it with SIGTERM; how it ended.
-Ended StopSimulator(Simulator &sim);
 
 // Whether bytes are one whole reply to a read of registers registers, with a right check.
 bool WholeReply(const QByteArray &bytes, int registers);

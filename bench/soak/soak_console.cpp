@@ -81,7 +81,7 @@ int RunSoakConsole(int argc, char **argv, const PollSetup &setup)
 {
     QApplication app(argc, argv);
     ConsoleRig rig;
-    if (!rig.Start(setup.intervalMs, setup.registers)) {
+    if (!rig.Start(setup.intervalMs, setup.registers, setup.baud)) {
         Report(QJsonObject{{"error", QStringLiteral("the console could not open COM1 on %1")
                                          .arg(qEnvironmentVariable("VT480_COM1"))}});
         return 1;

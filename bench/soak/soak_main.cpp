@@ -2,12 +2,13 @@
 // with every fault of the line on, the console in a watched process of its own. Prints a table
 // and, as its last line, every figure as one JSON object.
 
-#include "child.h"
 #include "poll_run.h"
 #include "rig.h"
-#include "sim_log.h"
 #include "soak_console.h"
 #include "soak_watch.h"
+
+#include "support/process.h"
+#include "support/simulator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +32,9 @@ namespace {
 
 using namespace vt480::bench;
 using namespace std::chrono_literals;
+using vt480::sim::LogEntry;
+using vt480::test::CpuSeconds;
+using vt480::test::Simulator;
 
 constexpr double kLongestRun = 7 * 24 * 3600.0;
 constexpr auto kStall = 15s;          // a worker silent this long is hung
@@ -136,24 +140,26 @@ struct SimFigures
     std::string lastLine;
 };
 
-SimFigures SimFiguresOf(const std::vector<SimLogEntry> &log)
+SimFigures SimFiguresOf(const std::vector<LogEntry> &log)
 {
+    namespace tag = vt480::sim::LogTag;
+    namespace note = vt480::sim::LogNote;
     SimFigures f;
-    const SimTraffic traffic = TrafficOf(log);
+    const vt480::test::Traffic traffic = vt480::test::TrafficOf(log);
     f.answered = static_cast<qint64>(traffic.answered.size());
     f.received = f.answered + static_cast<qint64>(traffic.ignored.size());
     f.replies = static_cast<qint64>(traffic.replies.size());
-    for (const SimLogEntry &e : traffic.ignored) {
-        f.dropped += e.note == "dropped";
-        f.busy += e.note == "still answering, ignored";
+    for (const LogEntry &e : traffic.ignored) {
+        f.dropped += e.note == note::Dropped;
+        f.busy += e.note == note::Busy;
     }
-    for (const SimLogEntry &e : traffic.replies)
-        f.spoiled += e.note == "check spoiled";
-    for (const SimLogEntry &e : log) {
-        f.garbage += e.tag == "garbage";
-        f.noise += e.tag == "noise";
-        f.unread += e.text.find("bytes lost") != std::string::npos;
-        f.ranToEnd |= e.text == "stopping on a signal";
+    for (const LogEntry &e : traffic.replies)
+        f.spoiled += e.note == note::Spoiled;
+    for (const LogEntry &e : log) {
+        f.garbage += e.tag == tag::Garbage;
+        f.noise += e.tag == tag::Noise;
+        f.unread += e.text.ends_with(vt480::sim::BytesLost);
+        f.ranToEnd |= e.text == vt480::sim::StoppedOnSignal;
     }
     if (!log.empty())
         f.lastLine = log.back().text;
@@ -371,33 +377,35 @@ void NoteProgress(const WorkerSample &s)
 
 int Main(const Arguments &a)
 {
-    std::string error;
-    auto sim = StartSimulator(a.setup.simPath, a.setup.baud, a.faults.options(), error);
-    if (!sim) {
+    Simulator sim(a.setup.simPath);
+    std::vector<std::string> options{"--baud", std::to_string(a.setup.baud)};
+    for (const std::string &option : a.faults.options())
+        options.push_back(option);
+    if (!sim.start(options)) {
+        const std::string &error = sim.error();
         std::fprintf(stderr, "vt480-bench-soak: %s\n", error.c_str());
         std::printf("%s\n", QJsonDocument(QJsonObject{{"error", QString::fromStdString(error)}})
                                 .toJson(QJsonDocument::Compact)
                                 .constData());
         return 1;
     }
-    setenv("VT480_COM1", sim->port.c_str(), 1);
+    setenv("VT480_COM1", sim.path().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     std::fprintf(stderr, "soak: the console's cycle for %g s against %s ...\n", a.setup.seconds,
-                 sim->port.c_str());
-    const std::string stderrPath = TemporaryFile("vt480-bench-soak-console");
+                 sim.path().c_str());
+    const std::string stderrPath = vt480::test::TemporaryFile("vt480-bench-soak-console");
     const auto deadline =
         std::chrono::seconds(static_cast<int64_t>(a.setup.seconds)) + kDeadlineMargin;
-    const WorkerRun run =
-        Watch({SelfPath(), "--console-worker", "--seconds", std::to_string(a.setup.seconds)},
-              stderrPath, kStall, deadline, NoteProgress);
-    StopSimulator(*sim);
+    const WorkerRun run = Watch(
+        {vt480::test::SelfPath(), "--console-worker", "--seconds", std::to_string(a.setup.seconds)},
+        stderrPath, kStall, deadline, NoteProgress);
+    sim.stop();
 
-    const SimFigures simFigures = SimFiguresOf(ReadSimLog(sim->logPath));
+    const SimFigures simFigures = SimFiguresOf(sim.log());
     const WorkerStderr err = ReadStderr(stderrPath);
     const QJsonObject figures = Report(a, run, simFigures, err);
     const bool completed = run.outcome == WorkerRun::Outcome::Completed;
-    std::remove(sim->logPath.c_str());
     if (completed)
         std::remove(stderrPath.c_str());
     else

@@ -17,6 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using test::ReadLine;
+using test::Spawn;
+using test::Stop;
 
 // "VmRSS:     36512 kB" and "VmHWM: ..." of a running process; 0 when it is gone.
 void ReadMemory(pid_t pid, WorkerSample &sample)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "child.h"
+#include "support/process.h"
 
 #include <QJsonObject>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace vt480::bench {
+
+using test::Ended;
 
 // One line of the worker with its memory at the moment the line came.
 struct WorkerSample

@@ -5,10 +5,10 @@
 // decoding of the received bytes gives, nothing else.
 
 #include "console_fixture.h"
-#include "sim_process.h"
+#include "hex.h"
+#include "simulator.h"
 
 #include "protocol/decode.h"
-#include "protocol/frame_check.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -86,11 +86,9 @@ private:
         largest = std::max(largest, bytes.size());
         if (bytes.size() < m_comm.RThreshold())
             ++belowThreshold;
-        const std::span<const uint8_t> b(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                         static_cast<size_t>(bytes.size()));
+        const std::span<const uint8_t> b = test::BytesOf(bytes);
         if (b.size() == 19 && b[0] == 1 && b[1] == 3 && b[2] == 14) {
-            const auto crc = Crc16(b, 16);
-            if (crc && crc->HiByte == b[17] && crc->LoByte == b[18])
+            if (test::CheckMatches(bytes))
                 ++wholeReplies;
             else
                 ++spoiledReplies;
@@ -143,15 +141,13 @@ protected:
     }
 
     // Starts a simulator at 9600 baud with these options; COM1 is its port from now on.
-    SimProcess &StartSim(QStringList options)
+    test::Simulator &StartSim(std::vector<std::string> options)
     {
-        options << "--baud"
-                << "9600"
-                << "--link" << m_dir.filePath("COM1");
-        m_sims.push_back(
-            std::make_unique<SimProcess>(options, m_dir.filePath("sim.log").toStdString()));
-        EXPECT_FALSE(m_sims.back()->path().isEmpty()) << "vt480-sim did not start";
-        qputenv("VT480_COM1", m_dir.filePath("COM1").toLocal8Bit());
+        const QString link = m_dir.filePath("COM1");
+        options.insert(options.end(), {"--baud", "9600", "--link", link.toStdString()});
+        m_sims.push_back(std::make_unique<test::Simulator>());
+        EXPECT_TRUE(m_sims.back()->start(options)) << m_sims.back()->error();
+        qputenv("VT480_COM1", link.toLocal8Bit());
         return *m_sims.back();
     }
 
@@ -197,21 +193,24 @@ protected:
         return false;
     }
 
-    QString SimLog() const
+    // The end of what the simulators logged, for a failing test's message.
+    std::string SimLog() const
     {
-        QFile log(m_dir.filePath("sim.log"));
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(2000)) : "";
+        std::string text;
+        for (const auto &sim : m_sims)
+            text += sim->text();
+        return text.substr(text.size() - std::min<size_t>(text.size(), 2000));
     }
 
     QTemporaryDir m_dir;
-    std::vector<std::unique_ptr<SimProcess>> m_sims;
+    std::vector<std::unique_ptr<test::Simulator>> m_sims;
     std::unique_ptr<DecodeWatch> m_watch;
 };
 
 struct Faults
 {
     const char *name;
-    QStringList options;
+    std::vector<std::string> options;
     int minWholeReplies; // generous: a fraction of what a 3-second run brings; 0 where the
                          // next tick may cut every reply short
 };
@@ -235,7 +234,7 @@ TEST_P(FaultTest, ConsoleStaysLiveAndShowsOnlyWhatItDecoded)
     const DecodeWatch &w = *m_watch;
     const int ticks = form->lblCounter->text().toInt();
     EXPECT_GE(ticks, 5);
-    EXPECT_GE(w.wholeReplies, GetParam().minWholeReplies) << SimLog().toStdString();
+    EXPECT_GE(w.wholeReplies, GetParam().minWholeReplies) << SimLog();
     EXPECT_EQ(w.mismatches, 0);
     EXPECT_EQ(w.belowThreshold, 0);
     EXPECT_LE(w.largest, QtSerialControl::kInBufferSize);
@@ -243,7 +242,7 @@ TEST_P(FaultTest, ConsoleStaysLiveAndShowsOnlyWhatItDecoded)
     EXPECT_TRUE(comm->PortOpen());
 
     // The line still works: a single read after the cycle shows the simulator's settings.
-    EXPECT_TRUE(ReadsBackTheSettings()) << SimLog().toStdString();
+    EXPECT_TRUE(ReadsBackTheSettings()) << SimLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, FaultTest,
@@ -375,13 +374,13 @@ TEST_F(LineTest, BabblingLineStaysWithinTheBufferBound)
 
 TEST_F(LineTest, SimulatorVanishesAndComesBack)
 {
-    SimProcess &first = StartSim({"--vanish-after", "1.5"});
+    test::Simulator &first = StartSim({"--vanish-after", "1.5"});
     StartConsole();
     form->txtTimerSet->setText("50");
     form->cmdOneM->click();
 
     // The adapter goes: the port closes, the next tick says so once and pauses the cycle.
-    ASSERT_TRUE(WaitFor([&] { return !comm->PortOpen(); }, 10000)) << SimLog().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !comm->PortOpen(); }, 10000)) << SimLog();
     ASSERT_TRUE(WaitFor([&] { return !State().CycleOn; }, kLiveMs));
     EXPECT_TRUE(WaitFor([&] { return !first.running(); }, kLiveMs)); // its exit may lag the close
     EXPECT_GE(m_watch->wholeReplies, 3);
@@ -398,8 +397,7 @@ TEST_F(LineTest, SimulatorVanishesAndComesBack)
     ASSERT_TRUE(comm->PortOpen());
     EXPECT_TRUE(State().CycleOn);
     const int replies = m_watch->wholeReplies;
-    ASSERT_TRUE(WaitFor([&] { return m_watch->wholeReplies >= replies + 3; }, 10000))
-        << SimLog().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return m_watch->wholeReplies >= replies + 3; }, 10000)) << SimLog();
     form->cmdStopOnce->click();
     EXPECT_TRUE(ShowsTheSettings());
     EXPECT_EQ(m_watch->mismatches, 0);

@@ -35,17 +35,17 @@ TEST_P(SettingWriteTest, ChangesTheControllersRegisterAndTheNextReadShowsIt)
 
     ASSERT_TRUE(ClickForReply(form->cmdSet[size_t(c.k)])) << Story();
     ASSERT_TRUE(WaitForReplies(1));
-    ASSERT_EQ(sim.requests().size(), 1);
-    const QByteArray request = sim.requests().at(0);
+    ASSERT_EQ(Requests().size(), 1);
+    const QByteArray request = Requests().at(0);
     EXPECT_EQ(request.left(3), QByteArray::fromHex("01060A"));
     EXPECT_EQ(uint8_t(request[3]), 2 * c.k);
     EXPECT_EQ(uint16_t(uint8_t(request[4]) << 8 | uint8_t(request[5])), c.stored);
     // The controller echoes the request; the console takes it once six bytes are in.
-    const QByteArray echo = sim.replies().at(0);
+    const QByteArray echo = Replies().at(0);
     EXPECT_EQ(echo, request);
     const QString shownEcho = Text(form->txtState);
-    EXPECT_GE(BytesOf(shownEcho).size(), 6);
-    EXPECT_TRUE(Shown(echo).startsWith(shownEcho)) << shownEcho.toStdString();
+    EXPECT_GE(BytesShown(shownEcho).size(), 6);
+    EXPECT_TRUE(ShownHex(echo).startsWith(shownEcho)) << shownEcho.toStdString();
     EXPECT_EQ(Text(form->txtSetID[0]), "1");
     EXPECT_EQ(Text(form->txtStationID), "1");
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
@@ -54,7 +54,7 @@ TEST_P(SettingWriteTest, ChangesTheControllersRegisterAndTheNextReadShowsIt)
     box->setText("?");
     ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
-    const QByteArray reply = sim.replies().at(1);
+    const QByteArray reply = Replies().at(1);
     EXPECT_EQ(RegisterOf(reply, 3 + c.k), c.stored);
     EXPECT_EQ(Text(box), c.shown);
     EXPECT_EQ(Text(form->txtValue[0]), MeasuredText(reply));
@@ -91,9 +91,9 @@ TEST_F(AddressTest, ReadFindsTheControllerAndAChangeMovesIt)
     form->txtSetID[1]->setText("12");
     ASSERT_TRUE(ClickForReply(form->cmdChangeID)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
-    EXPECT_EQ(sim.requests().at(1), QByteArray::fromHex("07060B00000C8B8D"));
-    const QByteArray echo = sim.replies().at(1);
-    EXPECT_EQ(echo, sim.requests().at(1));
+    EXPECT_EQ(Requests().at(1), QByteArray::fromHex("07060B00000C8B8D"));
+    const QByteArray echo = Replies().at(1);
+    EXPECT_EQ(echo, Requests().at(1));
     EXPECT_EQ(Text(form->txtSetID[0]), "12");
     EXPECT_EQ(Text(form->txtStationID), "12");
 
@@ -108,7 +108,7 @@ TEST_F(AddressTest, ReadFindsTheControllerAndAChangeMovesIt)
     form->comDoOnce->click();
     Spin(300);
     EXPECT_EQ(form->lblCounter->text(), "2");
-    EXPECT_EQ(sim.requests().size(), 3);
+    EXPECT_EQ(Requests().size(), 3);
     EXPECT_EQ(Text(form->txtState), "");
 
     // After the counters are reset, a read at the new address is answered from it.
@@ -116,8 +116,8 @@ TEST_F(AddressTest, ReadFindsTheControllerAndAChangeMovesIt)
     MarkValueBoxes();
     ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(4));
-    EXPECT_EQ(sim.requests().at(3).left(6), QByteArray::fromHex("0C0300000007"));
-    const QByteArray reply = sim.replies().at(3);
+    EXPECT_EQ(Requests().at(3).left(6), QByteArray::fromHex("0C0300000007"));
+    const QByteArray reply = Replies().at(3);
     EXPECT_EQ(uint8_t(reply[0]), 12);
     EXPECT_EQ(Text(form->txtValue[0]), MeasuredText(reply));
     EXPECT_EQ(Text(form->txtValue[3]), "300");
@@ -134,9 +134,9 @@ TEST_F(DeviceInfoTest, ReadShowsTheControllersElevenCharacters)
     ASSERT_TRUE(ClickForReply(form->Command2)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_EQ(Text(form->txtCommand), "01 26 00 00 00 05 C8 0E ");
-    const QByteArray reply = sim.replies().at(0);
+    const QByteArray reply = Replies().at(0);
     EXPECT_EQ(reply.size(), 16);
-    EXPECT_EQ(Text(form->txtState), Shown(reply));
+    EXPECT_EQ(Text(form->txtState), ShownHex(reply));
     EXPECT_EQ(Text(form->TXTtype), "TH-CTRL-042");
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
 }

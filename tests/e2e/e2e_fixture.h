@@ -5,6 +5,7 @@
 // window showed right after it.
 
 #include "console_fixture.h"
+#include "hex.h"
 #include "simulator.h"
 
 #include <QColor>
@@ -32,18 +33,22 @@ struct Seen
     Indicator front = Indicator::Connected;
 };
 
-// A reply as txtState shows it: one space before every byte.
-inline QString Shown(const QByteArray &bytes)
-{
-    QString text;
-    for (const char byte : bytes)
-        text += QStringLiteral(" %1").arg(uint8_t(byte), 2, 16, QLatin1Char('0')).toUpper();
-    return text;
-}
+using LogEntry = vt480::sim::LogEntry;
+using test::ShownHex;
 
-inline QByteArray BytesOf(const QString &shown)
+// The bytes of hex text as txtState shows it.
+inline QByteArray BytesShown(const QString &shown)
 {
     return QByteArray::fromHex(shown.toLatin1());
+}
+
+// Frames the simulator logged, as the console's side holds bytes.
+inline QList<QByteArray> Frames(const std::vector<vt480::sim::Bytes> &frames)
+{
+    QList<QByteArray> all;
+    for (const vt480::sim::Bytes &frame : frames)
+        all << test::ToQByteArray(frame);
+    return all;
 }
 
 inline uint16_t RegisterOf(const QByteArray &readReply, int k)
@@ -78,9 +83,11 @@ protected:
     // the baud list chooses the rate, as the operator does.
     void Connect(QStringList simArgs = {}, int baud = 9600)
     {
-        simArgs << QStringLiteral("--baud") << QString::number(baud);
-        ASSERT_TRUE(sim.start(simArgs)) << sim.text().toStdString();
-        qputenv("VT480_COM1", sim.path().toLocal8Bit());
+        std::vector<std::string> options{"--baud", std::to_string(baud)};
+        for (const QString &arg : simArgs)
+            options.push_back(arg.toStdString());
+        ASSERT_TRUE(sim.start(options)) << sim.error();
+        qputenv("VT480_COM1", QByteArray::fromStdString(sim.path()));
         StartUp();
         ASSERT_TRUE(comm->PortOpen());
         QObject::connect(comm.get(), &SerialControl::OnComm, comm.get(),
@@ -114,7 +121,7 @@ protected:
     // The simulator's log and the events the console handled, for a failing test's message.
     std::string Story()
     {
-        QString text = sim.text();
+        QString text = QString::fromStdString(sim.text());
         for (const Seen &event : seen)
             text += QStringLiteral("\nevent %1: state \"%2\" counters %3/%4")
                         .arg(event.code)
@@ -146,7 +153,7 @@ protected:
     // Waits for the simulator to have sent this many replies, then lets the line go quiet.
     bool WaitForReplies(int count, int boundMs = 10000)
     {
-        const bool sent = WaitFor([&] { return sim.replies().size() >= count; }, boundMs);
+        const bool sent = WaitFor([&] { return Replies().size() >= count; }, boundMs);
         Spin(300);
         return sent;
     }
@@ -170,7 +177,10 @@ protected:
 
     static int Number(const QString &counter) { return counter.toInt(); }
 
-    Simulator sim;
+    QList<QByteArray> Requests() { return Frames(sim.requests()); }
+    QList<QByteArray> Replies() { return Frames(sim.replies()); }
+
+    test::Simulator sim;
     std::vector<Seen> seen;
 };
 

@@ -28,7 +28,7 @@ TEST_F(FaultTest, DroppedReplyChangesNothingAndYellowStays)
         return requests.size() == 2 && requests[1].note == "dropped";
     }));
     Spin(500);
-    EXPECT_EQ(sim.replies().size(), 1);
+    EXPECT_EQ(Replies().size(), 1);
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(form->FrontImage(), Indicator::Yellow);
     EXPECT_EQ(Text(form->txtState), "");
@@ -42,7 +42,7 @@ TEST_F(FaultTest, DroppedReplyChangesNothingAndYellowStays)
     MarkValueBoxes();
     ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
-    EXPECT_EQ(Text(form->txtState), Shown(sim.replies().at(1)));
+    EXPECT_EQ(Text(form->txtState), ShownHex(Replies().at(1)));
     EXPECT_EQ(Values()[3], "300");
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
 }
@@ -56,15 +56,14 @@ TEST_F(FaultTest, ReplyWithASpoiledCheckIsDecodedLikeAGoodOne)
 
     const LogEntry reply = sim.entries("tx").at(0);
     EXPECT_EQ(reply.note, "check spoiled");
-    ASSERT_EQ(reply.bytes.size(), 19);
-    const auto *body = reinterpret_cast<const uint8_t *>(reply.bytes.constData());
-    const auto check = Crc16(std::span(body, 17), 16);
+    ASSERT_EQ(reply.bytes.size(), 19u);
+    const auto check = Crc16(reply.bytes, 16);
     ASSERT_TRUE(check);
-    EXPECT_FALSE(check->HiByte == body[17] && check->LoByte == body[18]);
+    EXPECT_FALSE(check->HiByte == reply.bytes[17] && check->LoByte == reply.bytes[18]);
 
-    EXPECT_EQ(Text(form->txtState), Shown(reply.bytes));
+    EXPECT_EQ(Text(form->txtState), ShownHex(reply.bytes));
     const auto values = Values();
-    EXPECT_EQ(values[0], MeasuredText(reply.bytes));
+    EXPECT_EQ(values[0], MeasuredText(test::ToQByteArray(reply.bytes)));
     for (size_t row = 1; row < values.size(); ++row)
         EXPECT_EQ(values[row], kFactoryRows[row - 1]);
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
@@ -77,9 +76,9 @@ TEST_F(FaultTest, SplitReplyIsTakenOnceWhenWhole)
     ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
 
-    const QByteArray reply = sim.replies().at(0);
+    const QByteArray reply = Replies().at(0);
     EXPECT_EQ(seen.size(), 1u);
-    EXPECT_EQ(Text(form->txtState), Shown(reply));
+    EXPECT_EQ(Text(form->txtState), ShownHex(reply));
     EXPECT_EQ(Values()[0], MeasuredText(reply));
     EXPECT_EQ(Values()[6], "0");
     EXPECT_EQ(form->lblErrCounter->text(), "2");
@@ -94,7 +93,7 @@ TEST_F(FaultTest, SplitLongerThanTheCycleLosesEveryReply)
     form->txtTimerSet->setText("100");
     form->cmdOneM->click();
 
-    ASSERT_TRUE(WaitFor([&] { return sim.replies().size() >= 3; }, 20000)) << Story();
+    ASSERT_TRUE(WaitFor([&] { return Replies().size() >= 3; }, 20000)) << Story();
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(form->lblErrCounter->text(), "1");
     EXPECT_GT(Number(form->lblCounter->text()), 4);
@@ -136,7 +135,7 @@ TEST_P(ExceptionReplyTest, RaisesNoEventAndSpoilsNoLaterRead)
 
     form->comDoOnce->click();
     ASSERT_TRUE(WaitForReplies(1)) << Story();
-    const QByteArray refusal = sim.replies().at(0);
+    const QByteArray refusal = Replies().at(0);
     ASSERT_EQ(refusal.size(), 5);
     EXPECT_EQ(uint8_t(refusal[1]), c.answer);
     Spin(300);
@@ -151,8 +150,8 @@ TEST_P(ExceptionReplyTest, RaisesNoEventAndSpoilsNoLaterRead)
     form->txtStartID->setText("0");
     ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(2));
-    const QByteArray reply = sim.replies().at(1);
-    EXPECT_EQ(Text(form->txtState), Shown(reply));
+    const QByteArray reply = Replies().at(1);
+    EXPECT_EQ(Text(form->txtState), ShownHex(reply));
     EXPECT_EQ(Values()[0], MeasuredText(reply));
     EXPECT_EQ(Values()[3], "300");
 }
@@ -165,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ExceptionReplyTest,
 // What the window shows after a reception of these bytes read as register values, start 0.
 void ExpectDecodedAsRegisters(const Seen &event)
 {
-    const QByteArray bytes = BytesOf(event.state);
+    const QByteArray bytes = BytesShown(event.state);
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
     const auto writes = DecodeReply(std::span(data, size_t(bytes.size())), ReadData, "0");
     for (const BoxWrite &write : writes) {
@@ -186,38 +185,61 @@ TEST_F(FaultTest, GarbageIsCountedDecodedAsRegistersAndHoldsReadsBack)
     for (int click = 0; click < 60 && heldBack == 0; ++click) {
         const int counter = Number(form->lblCounter->text());
         const int errCounter = Number(form->lblErrCounter->text());
-        const qsizetype requests = sim.requests().size();
-        const qsizetype bursts = sim.entries("garbage").size();
+        const qsizetype requests = Requests().size();
+        const size_t bursts = sim.entries("garbage").size();
         form->comDoOnce->click();
         EXPECT_EQ(Number(form->lblCounter->text()), counter + 1);
         if (errCounter > counter + 1) {
             ++heldBack;
             Spin(300);
-            EXPECT_EQ(sim.requests().size(), requests) << "held back, yet sent";
+            EXPECT_EQ(Requests().size(), requests) << "held back, yet sent";
             EXPECT_EQ(Text(form->txtState), "");
             continue;
         }
         // The reply, then its burst of noise, then quiet.
         ASSERT_TRUE(WaitFor([&] { return sim.entries("garbage").size() > bursts; })) << Story();
         Spin(200);
-        EXPECT_EQ(sim.requests().size(), requests + 1);
+        EXPECT_EQ(Requests().size(), requests + 1);
     }
     EXPECT_EQ(heldBack, 1) << Story();
 
-    const QList<QByteArray> replies = sim.replies();
+    const QList<QByteArray> replies = Replies();
     int noise = 0;
     for (const Seen &event : seen) {
         ASSERT_EQ(event.code, ComEvReceive);
         ExpectDecodedAsRegisters(event);
         bool fromReply = false;
         for (const QByteArray &reply : replies)
-            fromReply = fromReply || event.state.startsWith(Shown(reply));
+            fromReply = fromReply || event.state.startsWith(ShownHex(reply));
         noise += fromReply ? 0 : 1;
     }
     EXPECT_GE(noise, 2);
     EXPECT_EQ(Number(form->lblErrCounter->text()), 1 + static_cast<int>(seen.size()));
     EXPECT_EQ(State().ReplyKind, ReadData);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The line behaves as a real one would at two rates: the controller at 19200 baud understands
+// nothing of a console at 9600, and answers once the baud list is set to its rate.
+TEST_F(FaultTest, ConsoleAtAnotherRateIsNotAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect({"--baud", "19200"}));
+    ASSERT_EQ(comm->Settings(), QStringLiteral("9600,N,8,1"));
+    form->comDoOnce->click();
+    Spin(500);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(Replies().isEmpty());
+    ASSERT_FALSE(sim.entries("noise").empty()) << Story();
+    EXPECT_EQ(sim.entries("noise").back().note, "line at 9600 baud");
+    EXPECT_EQ(form->FrontImage(), Indicator::Yellow);
+
+    form->Combo2->selectEntry(form->Combo2->findEntry(QStringLiteral("19200"), 4));
+    ASSERT_EQ(comm->Settings(), QStringLiteral("19200,N,8,1"));
+    ResetCounters();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
+    ASSERT_TRUE(WaitForReplies(1));
+    EXPECT_EQ(Text(form->txtState), ShownHex(Replies().at(0)));
+    EXPECT_EQ(form->FrontImage(), Indicator::Connected);
 }
 
 TEST_F(FaultTest, ControllerVanishingMidCycleLeavesThePortClosedAndTheNextReadSaysSo)

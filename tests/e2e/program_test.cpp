@@ -27,18 +27,19 @@ class ProgramTest : public ::testing::TestWithParam<int>
 
 TEST_P(ProgramTest, OpensCom1AtStartAndEndsCleanlyOnASignal)
 {
-    Simulator sim;
-    ASSERT_TRUE(sim.start({})) << sim.text().toStdString();
+    test::Simulator sim;
+    ASSERT_TRUE(sim.start({})) << sim.error();
+    const QString port = QString::fromStdString(sim.path());
 
     QProcess console;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VT480_COM1", sim.path());
+    env.insert("VT480_COM1", port);
     console.setProcessEnvironment(env);
     console.start(QStringLiteral(VT480_CONSOLE_PATH), {});
     ASSERT_TRUE(console.waitForStarted(10000));
 
-    EXPECT_TRUE(WaitFor([&] { return Holds(console.processId(), sim.path()); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return Holds(console.processId(), port); }, 15000));
     Spin(1000);
     ASSERT_EQ(console.state(), QProcess::Running) << console.readAllStandardError().toStdString();
 
@@ -47,7 +48,7 @@ TEST_P(ProgramTest, OpensCom1AtStartAndEndsCleanlyOnASignal)
     EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(console.exitCode(), 0);
     // It sends nothing of its own accord.
-    EXPECT_TRUE(sim.requests().isEmpty());
+    EXPECT_TRUE(sim.requests().empty());
     EXPECT_TRUE(sim.running());
 }
 

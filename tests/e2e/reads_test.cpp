@@ -17,11 +17,11 @@ TEST_P(SingleReadTest, ShowsTheControllersValuesInAllSevenBoxes)
     ASSERT_TRUE(ClickForReply(form->comDoOnce)) << Story();
     ASSERT_TRUE(WaitForReplies(1));
 
-    EXPECT_EQ(sim.requests(), QList<QByteArray>{kRead7});
-    const QByteArray reply = sim.replies().at(0);
+    EXPECT_EQ(Requests(), QList<QByteArray>{kRead7});
+    const QByteArray reply = Replies().at(0);
     ASSERT_EQ(reply.size(), 19);
     EXPECT_EQ(Text(form->txtCommand), "01 03 00 00 00 07 04 08 ");
-    EXPECT_EQ(Text(form->txtState), Shown(reply));
+    EXPECT_EQ(Text(form->txtState), ShownHex(reply));
 
     const auto values = Values();
     EXPECT_EQ(values[0], MeasuredText(reply));
@@ -54,8 +54,8 @@ TEST_F(CycleTest, AtFiftyMsDecodesOnlyTheControllersRepliesAndCountsAsItGoes)
     form->cmdStopOnce->click();
     Spin(500); // the last reply lands
 
-    const QList<QByteArray> requests = sim.requests();
-    const QList<QByteArray> replies = sim.replies();
+    const QList<QByteArray> requests = Requests();
+    const QList<QByteArray> replies = Replies();
     for (const QByteArray &request : requests)
         EXPECT_EQ(request, kRead7);
 
@@ -70,7 +70,7 @@ TEST_F(CycleTest, AtFiftyMsDecodesOnlyTheControllersRepliesAndCountsAsItGoes)
         SCOPED_TRACE("event " + std::to_string(i) + ":" + event.state.toStdString());
         ASSERT_EQ(event.code, ComEvReceive);
         EXPECT_EQ(event.errCounter, QString::number(i + 2));
-        while (next < replies.size() && Shown(replies[next]) != event.state)
+        while (next < replies.size() && ShownHex(replies[next]) != event.state)
             ++next;
         ASSERT_LT(next, replies.size()) << "not a reply the controller sent, or out of order";
         EXPECT_EQ(event.values[0], MeasuredText(replies[next]));

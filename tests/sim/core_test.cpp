@@ -5,6 +5,7 @@
 #include "sim/request.h"
 
 #include "protocol/frame_check.h"
+#include "support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,8 @@
 namespace vt480::sim {
 namespace {
 
-Bytes Hex(std::string_view text)
-{
-    Bytes bytes;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ')
-            digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-// A body with its check appended, as a master sends it.
-Bytes Framed(std::string_view body)
-{
-    Bytes frame = Hex(body);
-    AppendCheck(frame);
-    return frame;
-}
+using test::Framed;
+constexpr auto Hex = test::FromHex;
 
 std::string Text(const std::optional<Bytes> &bytes)
 {

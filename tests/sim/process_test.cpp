@@ -1,7 +1,10 @@
 // The vt480-sim program as the console meets it: a separate process on a pseudo-terminal.
 
 #include "sim/line.h"
+#include "sim/log.h"
 #include "sim/request.h"
+#include "support/hex.h"
+#include "support/simulator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,83 +24,9 @@ namespace vt480::sim {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Simulator;
 
 constexpr auto Patience = 10s; // a liveness bound, not a speed limit
-
-class SimProcess
-{
-public:
-    explicit SimProcess(std::vector<std::string> args)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(VT480_SIM_PATH));
-            for (std::string &a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(VT480_SIM_PATH, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        m_stdout = out[0];
-    }
-    SimProcess(const SimProcess &) = delete;
-    SimProcess &operator=(const SimProcess &) = delete;
-    ~SimProcess()
-    {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_stdout >= 0)
-            close(m_stdout);
-    }
-
-    // The first line of its standard output: the path of the port to open.
-    std::string firstLine()
-    {
-        std::string line;
-        const auto until = std::chrono::steady_clock::now() + Patience;
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd p{m_stdout, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char c = 0;
-            if (read(m_stdout, &c, 1) != 1 || c == '\n')
-                break;
-            line += c;
-        }
-        return line;
-    }
-
-    // Its wait status once it has ended, or nothing if it is still running after the patience.
-    std::optional<int> waitForExit()
-    {
-        const auto until = std::chrono::steady_clock::now() + Patience;
-        while (!m_status && std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = status;
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-        return m_status;
-    }
-
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    int m_stdout = -1;
-    std::optional<int> m_status;
-};
 
 class ProcessTest : public ::testing::Test
 {
@@ -129,6 +57,7 @@ protected:
         return lstat(m_link.c_str(), &info) == 0;
     }
 
+    // Opens the port raw, at the rate it has, as a master that sets nothing else would.
     void openPort(const std::string &path)
     {
         m_port = open(path.c_str(), O_RDWR | O_NOCTTY);
@@ -139,13 +68,19 @@ protected:
         ASSERT_EQ(tcsetattr(m_port, TCSANOW, &tio), 0);
     }
 
+    // Sets the line's rate as a master does on its end.
+    void setRate(speed_t speed)
+    {
+        termios tio{};
+        ASSERT_EQ(tcgetattr(m_port, &tio), 0);
+        cfsetispeed(&tio, speed);
+        cfsetospeed(&tio, speed);
+        ASSERT_EQ(tcsetattr(m_port, TCSANOW, &tio), 0);
+    }
+
     void send(std::string_view body)
     {
-        Bytes frame;
-        for (size_t i = 0; i + 1 < body.size(); i += 3)
-            frame.push_back(
-                static_cast<uint8_t>(std::stoi(std::string(body.substr(i, 2)), nullptr, 16)));
-        AppendCheck(frame);
+        const Bytes frame = test::Framed(body);
         ASSERT_EQ(write(m_port, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
     }
 
@@ -174,9 +109,9 @@ protected:
 
 TEST_F(ProcessTest, AnswersOnItsPseudoTerminalAtTheBaudRate)
 {
-    SimProcess sim({"--baud", "2400", "--link", m_link});
-    const std::string path = sim.firstLine();
-    ASSERT_FALSE(path.empty());
+    Simulator sim;
+    ASSERT_TRUE(sim.start({"--baud", "2400", "--link", m_link})) << sim.error();
+    const std::string path = sim.path();
     EXPECT_EQ(std::filesystem::read_symlink(m_link), path);
     openPort(m_link);
 
@@ -215,8 +150,8 @@ TEST_F(ProcessTest, StopsCleanlyOnASignalAndRemovesItsLink)
 {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        SimProcess sim({"--link", m_link});
-        ASSERT_FALSE(sim.firstLine().empty());
+        Simulator sim;
+        ASSERT_TRUE(sim.start({"--link", m_link})) << sim.error();
         ASSERT_TRUE(linkExists());
         kill(sim.pid(), signal);
         const auto status = sim.waitForExit();
@@ -229,10 +164,9 @@ TEST_F(ProcessTest, StopsCleanlyOnASignalAndRemovesItsLink)
 
 TEST_F(ProcessTest, VanishesLikeAnAdapterPulledOut)
 {
-    SimProcess sim({"--link", m_link, "--vanish-after", "0.3"});
-    const std::string path = sim.firstLine();
-    ASSERT_FALSE(path.empty());
-    openPort(path);
+    Simulator sim;
+    ASSERT_TRUE(sim.start({"--link", m_link, "--vanish-after", "0.3"})) << sim.error();
+    openPort(sim.path());
 
     const auto status = sim.waitForExit();
     ASSERT_TRUE(status) << "still running";
@@ -252,13 +186,89 @@ TEST_F(ProcessTest, RefusesABadCommandLine)
 {
     for (const char *args : {"--baud=9601", "--address=0", "--frobnicate"}) {
         SCOPED_TRACE(args);
-        SimProcess sim({args, "--link", m_link});
+        Simulator sim;
+        EXPECT_FALSE(sim.start({args, "--link", m_link}));
         const auto status = sim.waitForExit();
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFEXITED(*status));
         EXPECT_EQ(WEXITSTATUS(*status), 2);
         EXPECT_FALSE(linkExists());
     }
+}
+
+// A link is made only where nothing stands: whatever is already at the path, a file or a link
+// that this run did not make (an earlier run's included), is an error and is left as it was.
+TEST_F(ProcessTest, RefusesToReplaceWhatItDidNotMake)
+{
+    struct Case
+    {
+        const char *name;
+        void (*make)(const std::string &path);
+    };
+    const Case cases[] = {
+        {"a file",
+         [](const std::string &path) {
+             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(write(fd, "mine", 4), 4);
+             close(fd);
+         }},
+        {"someone else's link",
+         [](const std::string &path) { symlink("/dev/null", path.c_str()); }},
+        {"a dangling link", [](const std::string &path) { symlink("/dev/pts/999", path.c_str()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_link);
+        c.make(m_link);
+        const auto before = std::filesystem::symlink_status(m_link).type();
+        const std::filesystem::path target = before == std::filesystem::file_type::symlink
+                                                 ? std::filesystem::read_symlink(m_link)
+                                                 : std::filesystem::path();
+
+        Simulator sim;
+        EXPECT_FALSE(sim.start({"--link", m_link}));
+        const auto status = sim.waitForExit();
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_NE(sim.text().find(m_link + ": something is there already"), std::string::npos)
+            << sim.text();
+
+        ASSERT_EQ(std::filesystem::symlink_status(m_link).type(), before);
+        if (before == std::filesystem::file_type::symlink)
+            EXPECT_EQ(std::filesystem::read_symlink(m_link), target);
+        else
+            EXPECT_EQ(std::filesystem::file_size(m_link), 4u);
+    }
+}
+
+// On its pseudo-terminal the simulator reads the rate the master set: at another rate than its
+// own a request is noise and goes unanswered, as on a real line; at its own it is answered.
+TEST_F(ProcessTest, AnswersOnlyAMasterAtItsOwnRate)
+{
+    Simulator sim;
+    ASSERT_TRUE(sim.start({"--baud", "19200"})) << sim.error();
+    openPort(sim.path());
+
+    for (const speed_t wrong : {B9600, B38400}) {
+        setRate(wrong);
+        send("01 03 00 00 00 07");
+        EXPECT_TRUE(receive(1, 300ms).empty());
+    }
+    EXPECT_TRUE(sim.requests().empty());
+    const auto noise = sim.entries(LogTag::Noise);
+    ASSERT_EQ(noise.size(), 2u) << sim.text();
+    EXPECT_EQ(noise[0].bytes, test::Framed("01 03 00 00 00 07"));
+    EXPECT_EQ(noise[0].note, "line at 9600 baud");
+    EXPECT_EQ(noise[1].note, "line at 38400 baud");
+
+    setRate(B19200);
+    send("01 03 00 00 00 07");
+    const Bytes reply = receive(19);
+    EXPECT_EQ(reply.size(), 19u);
+    EXPECT_TRUE(CheckMatches(reply));
+    EXPECT_EQ(sim.requests().size(), 1u) << sim.text();
 }
 
 } // namespace

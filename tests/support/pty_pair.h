@@ -3,11 +3,12 @@
 // A pseudo-terminal pair for tests of serial behaviour: the test holds the master end and hands
 // the slave path to the code under test, which opens it like a serial port.
 
+#include "wait.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
-#include <QtCore/qtestsupport_core.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,16 +20,14 @@
 
 namespace vt480::test {
 
-// Runs the Qt event loop until pred() holds or timeoutMs have passed; returns pred().
+// The serial tests' names for the two waits.
 template <typename Pred> bool SpinUntil(Pred pred, int timeoutMs = 5000)
 {
-    return QTest::qWaitFor(pred, timeoutMs);
+    return WaitFor(pred, timeoutMs);
 }
-
-// Runs the Qt event loop for ms milliseconds.
 inline void SpinFor(int ms)
 {
-    QTest::qWait(ms);
+    Spin(ms);
 }
 
 class PtyPair
@@ -77,7 +76,7 @@ public:
             } else {
                 if (deadline.hasExpired())
                     return false;
-                SpinFor(1);
+                Spin(1);
             }
         }
         return true;
@@ -88,7 +87,7 @@ public:
     QByteArray read(qsizetype count, int timeoutMs = 5000)
     {
         QByteArray got;
-        SpinUntil(
+        WaitFor(
             [&] {
                 got += readAvailable();
                 return got.size() >= count;

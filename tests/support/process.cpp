@@ -1,4 +1,4 @@
-#include "child.h"
+#include "process.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,7 +13,7 @@
 
 extern char **environ;
 
-namespace vt480::bench {
+namespace vt480::test {
 
 std::optional<Child> Spawn(const std::vector<std::string> &argv, const std::string &stdoutPath,
                            const std::string &stderrPath, std::string &error)
@@ -79,25 +79,32 @@ std::optional<std::string> ReadLine(int fd, std::chrono::milliseconds timeout)
     }
 }
 
-Ended Stop(pid_t pid, int signal, std::chrono::milliseconds grace)
+std::optional<Ended> Reap(pid_t pid, std::chrono::milliseconds bound)
 {
     Ended ended;
-    if (pid <= 0)
-        return ended;
-    if (signal != 0)
-        kill(pid, signal);
-    const auto deadline = std::chrono::steady_clock::now() + grace;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
         const pid_t got = wait4(pid, &ended.status, WNOHANG, &ended.usage);
         if (got == pid || (got < 0 && errno != EINTR))
             return ended;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            wait4(pid, &ended.status, 0, &ended.usage);
-            return ended;
-        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+Ended Stop(pid_t pid, int signal, std::chrono::milliseconds grace)
+{
+    if (pid <= 0)
+        return {};
+    if (signal != 0)
+        kill(pid, signal);
+    if (const auto ended = Reap(pid, grace))
+        return *ended;
+    kill(pid, SIGKILL);
+    Ended ended;
+    wait4(pid, &ended.status, 0, &ended.usage);
+    return ended;
 }
 
 double CpuSeconds(const rusage &usage)
@@ -127,4 +134,4 @@ std::string SelfPath()
     return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
 }
 
-} // namespace vt480::bench
+} // namespace vt480::test

@@ -6,10 +6,10 @@
 #include "app/window_view.h"
 #include "pty_pair.h"
 #include "serial/qt_serial_control.h"
+#include "wait.h"
 #include "window/frm_main.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,26 +51,8 @@ public:
     int holdOpenMs = 0;
 };
 
-// Runs the event loop until the condition holds or the generous bound runs out.
-inline bool WaitFor(const std::function<bool()> &condition, int boundMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Serves the event loop for a while, for the cases where nothing is expected to happen.
-inline void Spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using vt480::test::Spin;
+using vt480::test::WaitFor;
 
 inline QByteArray Hex(const char *text)
 {
