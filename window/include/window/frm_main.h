@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/requests.h"
+
 #include "window/indicator.h"
 #include "window/list_combo.h"
 // Message boxes are shown over this window.
@@ -86,8 +88,8 @@ public:
 
     // Frame3: data and parameter query
     QGroupBox *Frame3 = nullptr;
-    std::array<QLineEdit *, 7> txtValue{};
-    std::array<QPushButton *, 4> cmdSet{};
+    std::array<QLineEdit *, kValueBoxes> txtValue{}; // one a reading, then one a setting
+    std::array<QPushButton *, kSettings> cmdSet{};
     QLineEdit *txtTimerSet = nullptr;
     QPushButton *comDoOnce = nullptr;
     QPushButton *cmdOneM = nullptr;
