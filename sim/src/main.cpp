@@ -193,5 +193,9 @@ int main(int argc, char **argv)
         std::printf("%s", Usage().c_str());
         return 0;
     }
+    if (parsed.options->version) {
+        std::printf("vt480-sim %s\n", VT480_VERSION);
+        return 0;
+    }
     return Run(*parsed.options);
 }

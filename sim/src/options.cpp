@@ -107,6 +107,7 @@ constexpr OptionRow Table[] = {
          return ReadInt(v, 0, 4'294'967'295L, o.seed) ? Fine : "needs a number";
      }},
     {"--help", "", "show this text", Flag<&Options::help, true>},
+    {"--version", "", "show the program's version", Flag<&Options::version, true>},
 };
 
 const OptionRow *Find(std::string_view name)

@@ -26,6 +26,7 @@ struct Options
     double vanishAfter = 0; // seconds; 0 never
     uint32_t seed = 480;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions
