@@ -1,7 +1,9 @@
-// The installed program as a desktop finds it: the files in their standard places under the
-// prefix, the desktop entry and the metadata naming the installed program and icon, the icon files
-// showing the window's own icon, and the Debian package carrying the same files.
+// The installed program as a desktop and a packager find it: the files in their standard places
+// under the prefix, the desktop entry and the metadata naming the installed program and icon, the
+// icon files showing the window's own icon, the manual pages, the licence and the changelog.
 
+#include "images.h"
+#include "installed.h"
 #include "window/frm_main.h"
 
 #include <QDir>
@@ -16,61 +18,17 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#if VT480_HAS_QT_SVG
+#include <QPainter>
+#include <QSvgRenderer>
+#endif
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 
-namespace vt480 {
+namespace vt480::install {
 namespace {
-
-const QString kAppId = QStringLiteral(VT480_APP_ID);
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-
-struct Finished
-{
-    int exitCode = -1;
-    QString output;
-};
-
-Finished RunProgram(const QString &program, const QStringList &args, int boundMs = 120000)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    Finished run;
-    if (!process.waitForFinished(boundMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.output = QStringLiteral("did not finish: ") + program;
-        return run;
-    }
-    run.output = QString::fromLocal8Bit(process.readAll());
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return run;
-}
-
-// Every file under root, as paths relative to it.
-std::set<QString> FilesUnder(const QString &root)
-{
-    std::set<QString> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.insert(QDir(root).relativeFilePath(it.next()));
-    return files;
-}
-
-std::set<QString> ExpectedFiles()
-{
-    std::set<QString> files = {
-        QStringLiteral("bin/vt480-console"),
-        QStringLiteral("share/applications/%1.desktop").arg(kAppId),
-        QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId),
-    };
-    if (VT480_HAS_SIM)
-        files.insert(QStringLiteral("bin/vt480-sim"));
-    for (const int size : kIconSizes)
-        files.insert(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId));
-    return files;
-}
 
 // The keys of the [Desktop Entry] group, read as the desktop does: one key=value per line.
 QHash<QString, QString> DesktopEntry(const QString &file)
@@ -94,8 +52,8 @@ QHash<QString, QString> DesktopEntry(const QString &file)
 
 struct Metainfo
 {
-    QString id, launchable;
-    QStringList binaries;
+    QString id, launchable, projectLicense, developer;
+    QStringList binaries, releases, screenshots;
 };
 
 Metainfo ReadMetainfo(const QString &file)
@@ -114,57 +72,24 @@ Metainfo ReadMetainfo(const QString &file)
             info.launchable = xml.readElementText();
         else if (xml.name() == QLatin1String("binary"))
             info.binaries << xml.readElementText();
+        else if (xml.name() == QLatin1String("project_license"))
+            info.projectLicense = xml.readElementText();
+        else if (xml.name() == QLatin1String("developer_name"))
+            info.developer = xml.readElementText();
+        else if (xml.name() == QLatin1String("release"))
+            info.releases << xml.attributes().value(QLatin1String("version")).toString();
+        else if (xml.name() == QLatin1String("image"))
+            info.screenshots << xml.readElementText();
     }
     return info;
 }
 
-class InstallTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        s_prefix = new QTemporaryDir;
-        ASSERT_TRUE(s_prefix->isValid());
-        s_install =
-            new Finished(RunProgram(QStringLiteral(VT480_CMAKE),
-                                    {QStringLiteral("--install"), QStringLiteral(VT480_BUILD_DIR),
-                                     QStringLiteral("--prefix"), s_prefix->path()}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_install;
-        delete s_prefix;
-        s_install = nullptr;
-        s_prefix = nullptr;
-    }
-    void SetUp() override { ASSERT_EQ(s_install->exitCode, 0) << s_install->output.toStdString(); }
-
-    static QString Installed(const QString &relative) { return s_prefix->filePath(relative); }
-    static QString DesktopFile()
-    {
-        return Installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId));
-    }
-    static QString MetainfoFile()
-    {
-        return Installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
-    }
-
-    static QTemporaryDir *s_prefix;
-    static Finished *s_install;
-};
-
-QTemporaryDir *InstallTest::s_prefix = nullptr;
-Finished *InstallTest::s_install = nullptr;
-
 TEST_F(InstallTest, EveryFileLandsInItsStandardPlaceAndNothingElse)
 {
-    EXPECT_EQ(FilesUnder(s_prefix->path()), ExpectedFiles());
-    QStringList programs = {QStringLiteral("vt480-console")};
-    if (VT480_HAS_SIM)
-        programs << QStringLiteral("vt480-sim");
-    for (const QString &program : programs) {
+    EXPECT_EQ(FilesUnder(Prefix()), ExpectedFiles());
+    for (const QString &program : Programs()) {
         SCOPED_TRACE(program.toStdString());
-        EXPECT_TRUE(QFileInfo(Installed(QStringLiteral("bin/") + program)).isExecutable());
+        EXPECT_TRUE(QFileInfo(Program(program)).isExecutable());
     }
     for (const int size : kIconSizes) {
         SCOPED_TRACE(size);
@@ -203,6 +128,145 @@ TEST_F(InstallTest, TheDesktopEntryStartsTheInstalledProgramWithItsIcon)
     }
 }
 
+TEST_F(InstallTest, TheMetainfoNamesTheLicenceTheDeveloperAScreenshotAndThisRelease)
+{
+    const Metainfo meta = ReadMetainfo(MetainfoFile());
+    EXPECT_EQ(meta.projectLicense, QStringLiteral("MIT"));
+    EXPECT_FALSE(meta.developer.isEmpty());
+    ASSERT_EQ(meta.screenshots.size(), 1);
+    EXPECT_TRUE(meta.screenshots.first().startsWith(QStringLiteral("https://")))
+        << meta.screenshots.first().toStdString();
+    // The newest release comes first, and it is the version the programs print.
+    ASSERT_FALSE(meta.releases.isEmpty());
+    EXPECT_EQ(meta.releases.first(), kVersion);
+}
+
+// Each installed program has its manual page, and man shows it without a complaint, as lintian
+// checks it: the page names the program in plain hyphens (so it can be searched and pasted) and
+// carries this version.
+TEST_F(InstallTest, EveryProgramsManualPageRendersWithoutWarnings)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
+        GTEST_SKIP() << "man is not installed (man-db, scripts/setup test)";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    env.insert(QStringLiteral("MANROFFSEQ"), QString());
+    env.insert(QStringLiteral("MANPAGER"), QStringLiteral("cat"));
+    for (const QString &program : Programs()) {
+        SCOPED_TRACE(program.toStdString());
+        const QString page = Installed(QStringLiteral("share/man/man1/%1.1.gz").arg(program));
+        const Finished checked =
+            RunProgram(QStringLiteral("man"),
+                       {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                        QStringLiteral("-l"), QStringLiteral("-Tutf8"), QStringLiteral("-Z"), page},
+                       env, 30000);
+        EXPECT_EQ(checked.exitCode, 0) << checked.all().toStdString();
+        EXPECT_TRUE(checked.errors.isEmpty()) << checked.errors.toStdString();
+
+        const Finished shown =
+            RunProgram(QStringLiteral("man"), {QStringLiteral("-l"), page}, env, 30000);
+        ASSERT_EQ(shown.exitCode, 0) << shown.all().toStdString();
+        EXPECT_TRUE(shown.output.contains(QStringLiteral("NAME\n       ") + program +
+                                          QStringLiteral(" - ")))
+            << shown.output.toStdString();
+        EXPECT_TRUE(shown.output.contains(QStringLiteral("--version")));
+        EXPECT_TRUE(shown.output.contains(kVersion)) << shown.output.toStdString();
+    }
+}
+
+// The licence paragraph of a copyright file in the machine-readable form: its continuation lines
+// with the leading blank taken off, "." standing for an empty line.
+QStringList LicenceParagraph(const QString &copyright, const QString &name)
+{
+    QStringList text;
+    bool inside = false;
+    for (const QString &line : copyright.split(QLatin1Char('\n'))) {
+        if (line == QStringLiteral("License: ") + name) {
+            inside = true;
+            text.clear();
+        } else if (inside && line.startsWith(QLatin1Char(' '))) {
+            text << (line == QStringLiteral(" .") ? QString() : line.mid(1));
+        } else {
+            inside = false;
+        }
+    }
+    return text;
+}
+
+QString ReadText(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+}
+
+// The package's copyright file says what LICENSE says, so the two cannot drift apart.
+TEST_F(InstallTest, TheCopyrightFileCarriesTheLicenceOfTheRepository)
+{
+    const QString copyright =
+        ReadText(Installed(QStringLiteral("share/doc/vt480-console/copyright")));
+    EXPECT_EQ(copyright, ReadText(QStringLiteral(VT480_SOURCE_DIR "/debian/copyright")));
+    EXPECT_TRUE(copyright.startsWith(QStringLiteral(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+
+    QStringList licence = ReadText(QStringLiteral(VT480_SOURCE_DIR "/LICENSE")).split('\n');
+    ASSERT_GE(licence.size(), 4);
+    ASSERT_EQ(licence[0], QStringLiteral("MIT License"));
+    const QString holder = licence[2].section(QStringLiteral("Copyright (c) "), 1);
+    ASSERT_FALSE(holder.isEmpty()) << licence[2].toStdString();
+    EXPECT_TRUE(copyright.contains(QStringLiteral("\nCopyright: ") + holder + QLatin1Char('\n')))
+        << holder.toStdString();
+    licence = licence.mid(4); // the permission notice and the disclaimer
+    while (!licence.isEmpty() && licence.last().isEmpty())
+        licence.removeLast();
+    EXPECT_EQ(LicenceParagraph(copyright, QStringLiteral("Expat")), licence);
+}
+
+// The changelog is one Debian can read, and its newest entry is this version.
+TEST_F(InstallTest, TheDebianChangelogsNewestEntryIsThisVersion)
+{
+    for (const char *tool : {"gzip", "dpkg-parsechangelog"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (dpkg-dev, scripts/setup test)";
+    }
+    const Finished text =
+        RunProgram(QStringLiteral("gzip"),
+                   {QStringLiteral("-dc"),
+                    Installed(QStringLiteral("share/doc/vt480-console/changelog.Debian.gz"))});
+    ASSERT_EQ(text.exitCode, 0) << text.all().toStdString();
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("changelog")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(text.output.toUtf8());
+    plain.close();
+
+    const struct
+    {
+        const char *field;
+        QString expected; // a pattern
+    } fields[] = {
+        {"Source", QStringLiteral("vt480-console")},
+        {"Version", QRegularExpression::escape(kVersion) + QStringLiteral("-[0-9]+")},
+        {"Distribution", QStringLiteral("unstable")},
+        {"Maintainer", QStringLiteral(".+ <[^ ]+@[^ ]+>")},
+        {"Date",
+         QStringLiteral("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} [-+][0-9]{4}")},
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        const Finished value = RunProgram(QStringLiteral("dpkg-parsechangelog"),
+                                          {QStringLiteral("-l"), plain.fileName(),
+                                           QStringLiteral("-S"), QString::fromLatin1(f.field)});
+        ASSERT_EQ(value.exitCode, 0) << value.all().toStdString();
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(f.expected))
+                        .match(value.output.trimmed())
+                        .hasMatch())
+            << value.output.toStdString();
+        // dpkg-parsechangelog warns on its standard error about entries it had to guess at.
+        EXPECT_TRUE(value.errors.isEmpty()) << value.errors.toStdString();
+    }
+}
+
 // The installed icon files and the window's icon are one picture.
 TEST_F(InstallTest, TheIconFilesShowTheWindowsIcon)
 {
@@ -219,6 +283,45 @@ TEST_F(InstallTest, TheIconFilesShowTheWindowsIcon)
             windowIcon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(installed, drawn);
     }
+}
+
+// The scalable icon is the same picture as the drawn one: rendered at the drawn sizes, it differs
+// only by the edge smoothing of two renderers.
+TEST_F(InstallTest, TheScalableIconShowsTheWindowsIcon)
+{
+#if VT480_HAS_QT_SVG
+    QSvgRenderer svg(
+        Installed(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(kAppId)));
+    ASSERT_TRUE(svg.isValid());
+    for (const int size : {32, 64, 256}) {
+        SCOPED_TRACE(size);
+        QImage rendered(size, size, QImage::Format_ARGB32);
+        rendered.fill(Qt::transparent);
+        QPainter painter(&rendered);
+        svg.render(&painter);
+        painter.end();
+        const QImage drawn =
+            ProgramIconPixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), rendered.size());
+        qint64 total = 0;
+        int worst = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = drawn.pixel(x, y), b = rendered.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                total += d;
+                worst = std::max(worst, d);
+            }
+        }
+        const double mean = double(total) / (size * size);
+        RecordProperty("mean_" + std::to_string(size), std::to_string(mean));
+        EXPECT_LT(mean, 2.0) << "worst " << worst;
+    }
+#else
+    GTEST_SKIP() << "built without Qt Svg (qt6-svg-dev, scripts/setup test)";
+#endif
 }
 
 TEST_F(InstallTest, TheDesktopsOwnValidatorsAcceptTheFiles)
@@ -239,56 +342,16 @@ TEST_F(InstallTest, TheDesktopsOwnValidatorsAcceptTheFiles)
             continue;
         ++ran;
         const Finished run = RunProgram(tool, v.args);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.all().toStdString();
+        // A warning fails neither validator's exit code on its own.
+        EXPECT_FALSE(run.all().contains(
+            QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)))
+            << run.all().toStdString();
     }
     if (ran == 0)
         GTEST_SKIP()
             << "neither desktop-file-validate nor appstreamcli is installed (scripts/setup)";
 }
 
-// The Debian package carries the installed files under /usr and depends on the packages the
-// programs need at run time.
-TEST(DebianPackage, CarriesTheFilesAndDependsOnTheRuntimePackages)
-{
-    for (const char *tool : {"dpkg-deb", "dpkg-shlibdeps"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (dpkg-dev, scripts/setup)";
-    }
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const Finished cpack = RunProgram(
-        QStringLiteral(VT480_CPACK),
-        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-         QStringLiteral(VT480_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path()});
-    ASSERT_EQ(cpack.exitCode, 0) << cpack.output.toStdString();
-    const QStringList debs = QDir(out.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
-    ASSERT_EQ(debs.size(), 1) << debs.join(QLatin1Char(' ')).toStdString();
-    const QString deb = QDir(out.path()).filePath(debs.first());
-
-    const Finished depends = RunProgram(
-        QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
-    ASSERT_EQ(depends.exitCode, 0) << depends.output.toStdString();
-    QStringList names;
-    for (const QString &item : depends.output.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        names << item.trimmed().section(QLatin1Char(' '), 0, 0);
-    for (const char *package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
-                                "libc6", "libstdc++6", "fonts-wqy-microhei"}) {
-        EXPECT_TRUE(names.contains(QString::fromLatin1(package)))
-            << package << " missing from: " << depends.output.toStdString();
-    }
-
-    const Finished contents =
-        RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
-    ASSERT_EQ(contents.exitCode, 0) << contents.output.toStdString();
-    std::set<QString> files;
-    for (const QString &line : contents.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1Char('d')))
-            continue; // directories
-        const QString path = line.section(QRegularExpression(QStringLiteral("\\s+")), 5);
-        files.insert(path.mid(QStringLiteral("./usr/").size()));
-    }
-    EXPECT_EQ(files, ExpectedFiles());
-}
-
 } // namespace
-} // namespace vt480
+} // namespace vt480::install

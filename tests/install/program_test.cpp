@@ -1,0 +1,151 @@
+// The installed programs as one starts them: --version and --help answer at once, without a
+// window or a display; the running console hands no descriptor to the programs it starts.
+
+#include "installed.h"
+#include "pty_pair.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vt480::install {
+namespace {
+
+// An environment in which no window can open: no display of any kind, and the X11 platform
+// asked for, so the toolkit aborts if the program starts it at all.
+QProcessEnvironment NoDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+using ProgramTest = InstallTest;
+
+TEST_F(ProgramTest, VersionAndHelpAnswerWithoutAWindow)
+{
+    const struct
+    {
+        const char *program;
+        QStringList args;
+        QString expected; // the whole output for --version, its first line for --help
+    } cases[] = {
+        {"vt480-console",
+         {QStringLiteral("--version")},
+         QStringLiteral("vt480-console ") + kVersion + '\n'},
+        // Unknown arguments are ignored, as they always were, also beside --version.
+        {"vt480-console",
+         {QStringLiteral("--no-such-option"), QStringLiteral("--version")},
+         QStringLiteral("vt480-console ") + kVersion + '\n'},
+        {"vt480-console",
+         {QStringLiteral("--help")},
+         QStringLiteral("Usage: vt480-console [--help | --version]")},
+        {"vt480-sim",
+         {QStringLiteral("--version")},
+         QStringLiteral("vt480-sim ") + kVersion + '\n'},
+    };
+    for (const auto &c : cases) {
+        const QString program = QString::fromLatin1(c.program);
+        if (!Programs().contains(program))
+            continue;
+        SCOPED_TRACE((program + QLatin1Char(' ') + c.args.join(QLatin1Char(' '))).toStdString());
+        const Finished run = RunProgram(Program(program), c.args, NoDisplay(), 30000);
+        EXPECT_EQ(run.exitCode, 0) << run.all().toStdString();
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+        if (c.args.contains(QStringLiteral("--help"))) {
+            EXPECT_EQ(run.output.section(QLatin1Char('\n'), 0, 0), c.expected);
+            EXPECT_TRUE(run.output.contains(QStringLiteral("--version")));
+        } else {
+            EXPECT_EQ(run.output, c.expected);
+        }
+    }
+}
+
+// Each descriptor the process holds, with what it points at, and whether it is close-on-exec.
+struct Descriptor
+{
+    int fd = -1;
+    QString target;
+    bool closeOnExec = false;
+};
+
+QList<Descriptor> Descriptors(qint64 pid)
+{
+    QList<Descriptor> list;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &name :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        Descriptor d;
+        d.fd = name.toInt();
+        // The link as the kernel gives it: a path, or socket:[...], anon_inode:[eventfd] ...
+        char target[4096];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(fds.filePath(name)).constData(), target, sizeof target);
+        d.target = n > 0 ? QFile::decodeName(QByteArray(target, n)) : QString();
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue; // closed meanwhile
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:"))
+                d.closeOnExec = (line.mid(6).trimmed().toUInt(nullptr, 8) & O_CLOEXEC) != 0;
+        }
+        list << d;
+    }
+    return list;
+}
+
+// The console started with COM1 on a pseudo-terminal: once it holds the port, its start-up is
+// done, and every descriptor it holds besides the standard three must be close-on-exec, or a
+// program it starts (the URL opener, the browser) inherits it and can write to the port or
+// end the console.
+TEST_F(ProgramTest, TheRunningConsoleHoldsOnlyCloseOnExecDescriptors)
+{
+    test::PtyPair line;
+    ASSERT_TRUE(line.isValid());
+    QProcess console;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VT480_COM1"), line.slavePath());
+    console.setProcessEnvironment(env);
+    CloseInheritedDescriptors(console);
+    console.start(Program(QStringLiteral("vt480-console")), {QStringLiteral("--no-such-option")});
+    ASSERT_TRUE(console.waitForStarted(10000));
+
+    QList<Descriptor> held;
+    const auto holdsPort = [&] {
+        held = Descriptors(console.processId());
+        return std::any_of(held.begin(), held.end(),
+                           [&](const Descriptor &d) { return d.target == line.slavePath(); });
+    };
+    QDeadlineTimer deadline(30000);
+    while (!holdsPort() && !deadline.hasExpired() && console.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(holdsPort()) << "the console did not open COM1: "
+                             << console.readAllStandardError().toStdString();
+
+    int sockets = 0;
+    for (const Descriptor &d : held) {
+        if (d.target.startsWith(QStringLiteral("socket:")))
+            ++sockets;
+        if (d.fd > 2) {
+            EXPECT_TRUE(d.closeOnExec) << "descriptor " << d.fd << " (" << d.target.toStdString()
+                                       << ") would be inherited";
+        }
+    }
+    EXPECT_GE(sockets, 2) << "the signal pair is not there";
+
+    // The pair still carries the signal that closes the window.
+    ::kill(pid_t(console.processId()), SIGTERM);
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+}
+
+} // namespace
+} // namespace vt480::install
