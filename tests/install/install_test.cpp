@@ -3,6 +3,9 @@
 // icon files showing the window's own icon, the manual pages, the licence and the changelog.
 
 #include "images.h"
+#if VT480_HAS_SIM
+#include "sim/options.h"
+#endif
 #include "installed.h"
 #include "window/frm_main.h"
 
@@ -172,6 +175,16 @@ TEST_F(InstallTest, EveryProgramsManualPageRendersWithoutWarnings)
             << shown.output.toStdString();
         EXPECT_TRUE(shown.output.contains(QStringLiteral("--version")));
         EXPECT_TRUE(shown.output.contains(kVersion)) << shown.output.toStdString();
+#if VT480_HAS_SIM
+        // The simulator's page is written by hand: it must keep up with the option table.
+        if (program == QStringLiteral("vt480-sim")) {
+            for (const sim::OptionRow &row : sim::OptionTable()) {
+                const QString name = QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
+                EXPECT_TRUE(shown.output.contains(QStringLiteral("\n       ") + name))
+                    << "the manual page does not describe " << name.toStdString();
+            }
+        }
+#endif
     }
 }
 
