@@ -214,8 +214,9 @@ TEST_F(ProcessTest, RefusesToReplaceWhatItDidNotMake)
              close(fd);
          }},
         {"someone else's link",
-         [](const std::string &path) { symlink("/dev/null", path.c_str()); }},
-        {"a dangling link", [](const std::string &path) { symlink("/dev/pts/999", path.c_str()); }},
+         [](const std::string &path) { ASSERT_EQ(symlink("/dev/null", path.c_str()), 0); }},
+        {"a dangling link",
+         [](const std::string &path) { ASSERT_EQ(symlink("/dev/pts/999", path.c_str()), 0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
