@@ -222,10 +222,21 @@ class PortTargetsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(pty.isValid());
+        ASSERT_TRUE(dir.isValid());
         Unset();
         comm.setPortList([this] { return ports; });
     }
     void TearDown() override { Unset(); }
+
+    // The open reaches the pseudo-terminal: what goes out arrives at its other end.
+    void ExpectOpensThePty()
+    {
+        const CommResult opened = comm.setPortOpen(true);
+        ASSERT_TRUE(opened) << opened.reason.toStdString();
+        ASSERT_TRUE(comm.Output(QByteArray::fromHex("ff00")));
+        EXPECT_EQ(pty.read(2), QByteArray::fromHex("ff00"));
+    }
 
     static void Unset()
     {
@@ -233,6 +244,8 @@ protected:
             qunsetenv(QStringLiteral("VT480_COM%1").arg(n).toLatin1().constData());
     }
 
+    PtyPair pty;
+    QTemporaryDir dir; // private to the test, for the links it makes
     QList<SystemPort> ports;
     QtSerialControl comm;
 };
@@ -254,23 +267,15 @@ TEST_F(PortTargetsTest, EveryOpenReadsTheListAndTheEnvironmentAfresh)
     EXPECT_FALSE(comm.PortOpen());
 
     // A device plugged in now is found at the next open.
-    PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
     ports << SystemPort{pty.slavePath(), PortKind::CdcAcm, {}};
-    ASSERT_TRUE(comm.setPortOpen(true));
+    ExpectOpensThePty();
     EXPECT_EQ(comm.deviceName(), pty.slavePath());
-    ASSERT_TRUE(comm.Output(QByteArray::fromHex("0103")));
-    EXPECT_EQ(pty.read(2), QByteArray::fromHex("0103"));
 }
 
 // A name the user made, in a directory of the test's own, that is not UTF-8: the bytes still
 // lead to the device.
 TEST_F(PortTargetsTest, ANameThatIsNotUtf8OpensTheDeviceItLeadsTo)
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const QByteArray link = QFile::encodeName(dir.path()) + "/adapter-\xff\xfe";
     ASSERT_EQ(::symlink(QFile::encodeName(pty.slavePath()).constData(), link.constData()), 0);
     // Qt cannot name the link to remove it with its directory.
@@ -282,20 +287,13 @@ TEST_F(PortTargetsTest, ANameThatIsNotUtf8OpensTheDeviceItLeadsTo)
     qputenv("VT480_COM1", link);
 
     EXPECT_EQ(comm.PortTargets().value(0).device, pty.slavePath());
-    const CommResult opened = comm.setPortOpen(true);
-    ASSERT_TRUE(opened) << opened.reason.toStdString();
-    ASSERT_TRUE(comm.Output(QByteArray::fromHex("ff00")));
-    EXPECT_EQ(pty.read(2), QByteArray::fromHex("ff00"));
+    ExpectOpensThePty();
 }
 
 // Qt SerialPort cannot lock a device whose lock file name would be longer than a file name may
 // be; the open says so instead of calling the port busy.
 TEST_F(PortTargetsTest, ANameTooLongForItsLockFileIsToldAsSuch)
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     // "LCK.." and the path with its slashes made underscores: 255 bytes fit, 256 do not.
     const QString prefix = dir.path() + QLatin1Char('/');
     const int longest = kLongestFileName - 5 - static_cast<int>(prefix.size());
@@ -314,10 +312,7 @@ TEST_F(PortTargetsTest, ANameTooLongForItsLockFileIsToldAsSuch)
     EXPECT_FALSE(comm.PortOpen());
 
     qputenv("VT480_COM1", QFile::encodeName(fits));
-    const CommResult opened = comm.setPortOpen(true);
-    ASSERT_TRUE(opened) << opened.reason.toStdString();
-    ASSERT_TRUE(comm.Output(QByteArray::fromHex("aa")));
-    EXPECT_EQ(pty.read(1), QByteArray::fromHex("aa"));
+    ExpectOpensThePty();
 }
 
 #endif
