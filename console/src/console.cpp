@@ -51,34 +51,80 @@ std::optional<uint8_t> RoundedStation(const QString &text)
     return RoundedByte(*number);
 }
 
+// Below the open button's message: the system's reason as it gives it, then what to do about it.
 QString OpenFailureHint(const CommResult &failure)
 {
-    QString hint = failure.reason;
-#ifndef Q_OS_WIN
-    if (failure.error == CommError::PermissionDenied) {
-        if (!hint.isEmpty())
-            hint += QLatin1Char('\n');
-        hint +=
-            QStringLiteral("Join the dialout group to use serial ports: sudo usermod -aG dialout "
-                           "$USER, then log out and in again.");
-    }
+    QString advice;
+    switch (failure.error) {
+    case CommError::NoSuchDevice:
+#ifdef Q_OS_WIN
+        advice = QStringLiteral("此串口号下没有设备：请插上适配器后重新选择串口号。");
+#else
+        advice = QStringLiteral("此串口号下没有设备：请插上适配器后重新选择串口号，"
+                                "或用环境变量 VT480_COM<n> 指定设备（例如 "
+                                "VT480_COM1=/dev/ttyUSB0）。");
 #endif
-    return hint;
+        break;
+    case CommError::PermissionDenied:
+#ifndef Q_OS_WIN
+        advice = QStringLiteral("当前用户无权打开串口设备：请加入 dialout 组，命令为 "
+                                "sudo usermod -aG dialout \"$USER\"，然后注销并重新登录。");
+#endif
+        break;
+    case CommError::Busy:
+#ifdef Q_OS_WIN
+        advice = QStringLiteral("串口正被其他程序占用：请先关闭该程序。");
+#else
+        advice =
+            QStringLiteral("串口正被其他程序占用（如另一个控制台、调制解调器管理程序或"
+                           "终端程序）：请先关闭该程序；命令 fuser 加设备名可查出是哪个程序。");
+#endif
+        break;
+    case CommError::NameTooLong:
+        advice = QStringLiteral("设备路径太长，无法为它建立锁文件：请改用较短的路径，"
+                                "例如一个指向该设备的较短的符号链接。");
+        break;
+    default:
+        break;
+    }
+    QString hint = failure.reason;
+    if (!hint.isEmpty() && !advice.isEmpty())
+        hint += QLatin1Char('\n');
+    return hint + advice;
 }
 
-// The tooltip of entry COMn: the device it opens and whether that device is there now.
-QString PortTip(int n)
+// The tooltip of entry COMn: the device it opens now and whether that device is there, or that
+// nothing is there.
+QString PortTip(int n, const PortTarget &target)
 {
-    const QString device = PortDeviceName(n);
-    const DeviceStatus status = StatusOf(device);
-    QString tip =
-        device + (status.present ? QStringLiteral(": present") : QStringLiteral(": not present"));
-#ifndef Q_OS_WIN
-    if (status.present && !status.mayOpen)
-        tip += QStringLiteral(", but this user may not open it (see the dialout group)");
-    tip += QStringLiteral("\nSet VT480_COM%1 to open another device.").arg(n);
-#endif
+#ifdef Q_OS_WIN
+    Q_UNUSED(n);
+    return target.device + (StatusOf(target.device).present ? QStringLiteral("：设备存在")
+                                                            : QStringLiteral("：设备不存在"));
+#else
+    const QString variable = QStringLiteral("VT480_COM%1").arg(n);
+    if (target.device.isEmpty())
+        return QStringLiteral("此串口号下没有串口设备。\n设置环境变量 %1 可指定设备，例如 "
+                              "%1=/dev/ttyUSB0。")
+            .arg(variable);
+    QString tip = target.device;
+    if (IsDevicePath(target.device)) {
+        const DeviceStatus status = StatusOf(target.device);
+        if (!status.present)
+            tip += QStringLiteral("：设备不存在");
+        else if (!status.mayOpen)
+            tip += QStringLiteral("：设备存在，但当前用户无权打开（请加入 dialout 组）");
+        else
+            tip += QStringLiteral("：设备存在");
+    }
+    if (!target.byId.isEmpty())
+        tip += QLatin1Char('\n') + target.byId;
+    tip +=
+        QLatin1Char('\n') + (target.overridden ? QStringLiteral("由环境变量 %1 指定。")
+                                               : QStringLiteral("设置环境变量 %1 可指定其他设备。"))
+                                .arg(variable);
     return tip;
+#endif
 }
 
 QByteArray BytesOf(const std::array<uint8_t, 8> &frame)
@@ -230,9 +276,9 @@ void Console::Combo1_Click()
     if (m_comm.PortOpen())
         return;
 
-    // A failed open here is silent, but the indicator must not stay green over a closed port.
-    if (!m_comm.setPortOpen(true))
-        m_view.ShowImage(StatusImage::imgNotConnected);
+    // A failed open here is silent, but the indicator tells whether the port is open now.
+    m_view.ShowImage(m_comm.setPortOpen(true) ? StatusImage::imgConnected
+                                              : StatusImage::imgNotConnected);
     OpenOnComm();
     m_state.CycleOn = true;
 }
@@ -259,6 +305,7 @@ void Console::Combo2_Click()
 
 void Console::Combo1_DropDown()
 {
+    const QList<PortTarget> targets = m_comm.PortTargets();
     QStringList tips;
     for (int position = 0;; ++position) {
         const QString entry = m_view.EntryText(List::Combo1, position);
@@ -266,7 +313,8 @@ void Console::Combo1_DropDown()
             break;
         bool isNumber = false;
         const int n = entry.startsWith(QLatin1String("COM")) ? entry.mid(3).toInt(&isNumber) : 0;
-        tips << (isNumber ? PortTip(n) : QString());
+        tips << (isNumber && n >= 1 && n <= targets.size() ? PortTip(n, targets[n - 1])
+                                                           : QString());
     }
     m_view.SetEntryTips(List::Combo1, tips);
 }

@@ -1,26 +1,107 @@
 #include "serial/port_devices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#ifdef Q_OS_WIN
+#include <QHash>
 #include <QSerialPortInfo>
-#endif
+
+#include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace vt480 {
+namespace {
+
+#ifndef Q_OS_WIN
+// The device VT480_COM<n> names. Its bytes are decoded as file names are; a name that is not
+// UTF-8 does not survive the way back to bytes, so it stands for the file it leads to, whose
+// name the kernel gives in plain text (a link to /dev/pts/3 opens /dev/pts/3).
+QString OverrideOf(int n)
+{
+    const QByteArray raw = qgetenv(("VT480_COM" + QByteArray::number(n)).constData());
+    const QString text = QFile::decodeName(raw);
+    if (QFile::encodeName(text) == raw)
+        return text;
+    QByteArray path = raw;
+    switch (FormOf(text)) {
+    case NameForm::NotAPath:
+        return text;
+    case NameForm::FromDeviceDirectory:
+        path.prepend("/dev/");
+        break;
+    case NameForm::Absolute:
+    case NameForm::FromWorkingDirectory:
+        break;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(path.constData(), nullptr), &std::free);
+    if (!resolved)
+        return text;
+    const QByteArray real(resolved.get());
+    const QString decoded = QFile::decodeName(real);
+    return QFile::encodeName(decoded) == real ? decoded : text;
+}
+
+// The lasting names that udev gives serial devices, by the device each leads to.
+QHash<QString, QString> ByIdNames()
+{
+    QHash<QString, QString> names;
+    const QDir links(QStringLiteral("/dev/serial/by-id"));
+    const QFileInfoList entries =
+        links.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &link : entries) {
+        const QString device = link.canonicalFilePath();
+        if (!device.isEmpty())
+            names.insert(device, link.absoluteFilePath());
+    }
+    return names;
+}
+
+// The kernel's type of a serial port (/sys/class/tty/NAME/type); empty where it gives none.
+QByteArray KernelTypeOf(const QString &name)
+{
+    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
+    return type.open(QIODevice::ReadOnly) ? type.readAll() : QByteArray();
+}
+#endif
+
+} // namespace
+
+QList<SystemPort> SystemPorts()
+{
+    QList<SystemPort> ports;
+#ifndef Q_OS_WIN
+    const QHash<QString, QString> byId = ByIdNames();
+    const QList<QSerialPortInfo> available = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : available) {
+        const QString name = info.portName();
+        ports.append({name, KindOf(name, KernelTypeOf(name)),
+                      byId.value(QFileInfo(info.systemLocation()).canonicalFilePath())});
+    }
+#endif
+    return ports;
+}
+
+QList<PortTarget> PortTargets(const PortList &ports)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(ports);
+    QList<PortTarget> targets;
+    for (int n = 1; n <= kComPorts; ++n)
+        targets.append(PortTarget{QStringLiteral("COM%1").arg(n)});
+    return targets;
+#else
+    std::map<int, QString> overrides;
+    for (int n = 1; n <= kComPorts; ++n)
+        overrides.emplace(n, OverrideOf(n));
+    return AssignPorts(ports ? ports() : QList<SystemPort>(), overrides, QDir::currentPath());
+#endif
+}
 
 QString PortDeviceName(int n)
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(n);
-#else
-    // Adapters get names the port number cannot predict (/dev/ttyUSB0, /dev/ttyACM0), so the
-    // environment may name the device; otherwise COMn is the kernel's n-th 8250/16550 port.
-    const QString variable = QStringLiteral("VT480_COM%1").arg(n);
-    const QString path = qEnvironmentVariable(variable.toLatin1().constData());
-    if (!path.isEmpty())
-        return path;
-    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-#endif
+    return PortTargets().value(n - 1).device;
 }
 
 DeviceStatus StatusOf(const QString &device)
@@ -29,16 +110,14 @@ DeviceStatus StatusOf(const QString &device)
     const bool present = !QSerialPortInfo(device).isNull();
     return {present, present};
 #else
+    if (!IsDevicePath(device))
+        return {};
     const QFileInfo node(device);
     if (!node.exists())
         return {};
-    // Linux keeps /dev/ttyS nodes for serial ports with no UART behind them; the kernel reports
-    // those as of type 0 (unknown).
-    bool present = true;
+    // Linux keeps /dev/ttyS nodes for serial ports with no UART behind them.
     const QString name = QFileInfo(node.canonicalFilePath()).fileName();
-    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
-    if (type.open(QIODevice::ReadOnly))
-        present = type.readAll().trimmed() != "0";
+    const bool present = KindOf(name, KernelTypeOf(name)) != PortKind::NoUart;
     return {present, node.isReadable() && node.isWritable()};
 #endif
 }

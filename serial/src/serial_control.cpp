@@ -1,7 +1,5 @@
 #include "serial/serial_control.h"
 
-#include "serial/port_devices.h"
-
 #include <QMetaObject>
 
 #include <limits>
@@ -111,7 +109,10 @@ CommResult SerialControl::setPortOpen(bool open)
         return Failure(CommError::AlreadyOpen, QStringLiteral("the port is already open"));
     m_port.close(); // a disconnected port whose close may still be pending
 
-    const QString device = PortDeviceName(m_commPort);
+    const QString device = PortTargets().value(m_commPort - 1).device;
+    if (device.isEmpty())
+        return Failure(CommError::NoSuchDevice,
+                       QStringLiteral("COM%1: no serial port is there").arg(m_commPort));
     if (const CommResult opened = m_port.open(device, LineSettings{m_baudRate}); !opened)
         return opened;
     m_openDevice = device;
@@ -222,7 +223,7 @@ std::optional<QByteArray> SerialControl::Input()
 
 QString SerialControl::deviceName() const
 {
-    return m_open ? m_openDevice : PortDeviceName(m_commPort);
+    return m_open ? m_openDevice : PortTargets().value(m_commPort - 1).device;
 }
 
 void SerialControl::onReceived(const QByteArray &bytes)

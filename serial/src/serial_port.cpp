@@ -1,5 +1,8 @@
 #include "serial/serial_port.h"
 
+#include "serial/port_map.h"
+
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -100,6 +103,16 @@ CommResult SerialPort::open(const QString &device, const LineSettings &settings)
     if (m_port->isOpen())
         m_port->close(); // a disconnected port whose close was still pending
 
+#ifndef Q_OS_WIN
+    // Qt locks the device with a file named after it; it reports a name too long for one file as
+    // a permission error, which would read as a port held by another program.
+    if (!LockFileNameFits(device))
+        return {CommError::NameTooLong,
+                QStringLiteral("%1: the name is too long for its lock file (%2 bytes, at most %3)")
+                    .arg(device)
+                    .arg(QFile::encodeName(LockFileName(device)).size())
+                    .arg(kLongestFileName)};
+#endif
     m_port->setPortName(device);
     m_port->setBaudRate(settings.baudRate);
     m_port->setDataBits(QSerialPort::Data8);

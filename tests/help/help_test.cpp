@@ -76,10 +76,11 @@ class HelpTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Start-up opens COM1; keep it off the machine's own ports.
+        // Start-up opens COM1; keep it and every other number off the machine's own ports.
         qputenv("VT480_COM1", kAbsentDevice);
         for (int n = 2; n <= 25; ++n)
             qunsetenv(QStringLiteral("VT480_COM%1").arg(n).toLatin1().constData());
+        comm.setPortList([this] { return plugged; });
     }
 
     void TearDown() override
@@ -112,6 +113,7 @@ protected:
         qputenv(QStringLiteral("VT480_COM%1").arg(n).toLatin1().constData(), device.toLocal8Bit());
     }
 
+    QList<SystemPort> plugged; // the serial ports the system reports now
     QtSerialControl comm;
     ModalMessageBoxes boxes;
     std::unique_ptr<frmMain> form;
@@ -120,42 +122,48 @@ protected:
 
 TEST_F(HelpTest, EachPortEntryTellsItsDeviceAndWhetherItIsThere)
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
+    PtyPair adapter, other;
+    ASSERT_TRUE(adapter.isValid());
+    ASSERT_TRUE(other.isValid());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString link = dir.filePath(QStringLiteral("adapter"));
-    ASSERT_TRUE(QFile::link(pty.slavePath(), link));
+    ASSERT_TRUE(QFile::link(other.slavePath(), link));
     const QString notADevice = dir.filePath(QStringLiteral("gone"));
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+    plugged = {SystemPort{adapter.slavePath(), PortKind::UsbSerial, byId}};
 
-    Point(2, pty.slavePath());
-    Point(3, link);
-    Point(4, notADevice);
+    Point(2, link);
+    Point(3, notADevice);
+    // Qt opens a name that is not a path from /dev, and so does the tip look for it there.
+    const QString underDev = other.slavePath().mid(5);
+    Point(4, underDev);
+    Point(5, QStringLiteral("tcp://127.0.0.1:1502")); // no path: only passed on
     StartUp(comm);
     LookAtPortList();
 
+    const QString absent = QString::fromLatin1(kAbsentDevice);
     const struct
     {
         int n;
-        QString device;
-        QString state;
+        QString tip;
     } cases[] = {
-        {1, QString::fromLatin1(kAbsentDevice), QStringLiteral(": not present")},
-        {2, pty.slavePath(), QStringLiteral(": present")},
-        {3, link, QStringLiteral(": present")},
-        {4, notADevice, QStringLiteral(": not present")},
+        {1, absent + Utf8("：设备不存在\n由环境变量 VT480_COM1 指定。")},
+        {2, link + Utf8("：设备存在\n由环境变量 VT480_COM2 指定。")},
+        {3, notADevice + Utf8("：设备不存在\n由环境变量 VT480_COM3 指定。")},
+        {4, other.slavePath() + Utf8("：设备存在\n由环境变量 VT480_COM4 指定。")},
+        {5, Utf8("tcp://127.0.0.1:1502\n由环境变量 VT480_COM5 指定。")},
+        // The ports the system reports fill the numbers no variable takes.
+        {6, adapter.slavePath() + Utf8("：设备存在\n") + byId +
+                Utf8("\n设置环境变量 VT480_COM6 可指定其他设备。")},
+        {7, Utf8("此串口号下没有串口设备。\n设置环境变量 VT480_COM7 可指定设备，例如 "
+                 "VT480_COM7=/dev/ttyUSB0。")},
+        {25, Utf8("此串口号下没有串口设备。\n设置环境变量 VT480_COM25 可指定设备，例如 "
+                  "VT480_COM25=/dev/ttyUSB0。")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(Tip(c.n),
-                  c.device + c.state +
-                      QStringLiteral("\nSet VT480_COM%1 to open another device.").arg(c.n));
-    }
-    // Without a variable, COMn is the kernel's n-th serial port; whether it is there depends on
-    // the machine.
-    for (const int n : {5, 25}) {
-        SCOPED_TRACE(n);
-        EXPECT_TRUE(Tip(n).startsWith(QStringLiteral("/dev/ttyS%1: ").arg(n - 1)));
+        EXPECT_EQ(Tip(c.n), c.tip) << Tip(c.n).toStdString();
     }
     EXPECT_EQ(form->Combo1->count(), 25);
     EXPECT_EQ(form->Combo1->itemText(1), QStringLiteral("COM2")); // the entries themselves stay
@@ -171,12 +179,20 @@ TEST_F(HelpTest, TheTipsFollowTheDevicesEachTimeTheListOpens)
     Point(6, device);
     EXPECT_FALSE(Tip(6).startsWith(device)); // nothing changes until the list opens
     LookAtPortList();
-    EXPECT_TRUE(Tip(6).startsWith(device + QStringLiteral(": present"))) << Tip(6).toStdString();
+    EXPECT_TRUE(Tip(6).startsWith(device + Utf8("：设备存在"))) << Tip(6).toStdString();
 
     pty.reset(); // the adapter is unplugged: the pseudo-terminal goes away
     LookAtPortList();
-    EXPECT_TRUE(Tip(6).startsWith(device + QStringLiteral(": not present")))
-        << Tip(6).toStdString();
+    EXPECT_TRUE(Tip(6).startsWith(device + Utf8("：设备不存在"))) << Tip(6).toStdString();
+
+    // An adapter plugged in takes the first number no variable takes.
+    PtyPair adapter;
+    ASSERT_TRUE(adapter.isValid());
+    plugged = {SystemPort{adapter.slavePath(), PortKind::UsbSerial, {}}};
+    EXPECT_TRUE(Tip(2).startsWith(Utf8("此串口号下没有串口设备。")));
+    LookAtPortList();
+    EXPECT_TRUE(Tip(2).startsWith(adapter.slavePath() + Utf8("：设备存在")))
+        << Tip(2).toStdString();
 }
 
 TEST_F(HelpTest, TheOpenListShowsTheTipOverItsEntry)
@@ -195,7 +211,7 @@ TEST_F(HelpTest, TheOpenListShowsTheTipOverItsEntry)
     QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &hover);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().startsWith(pty.slavePath() + QStringLiteral(": present")))
+    EXPECT_TRUE(QToolTip::text().startsWith(pty.slavePath() + Utf8("：设备存在")))
         << QToolTip::text().toStdString();
     QToolTip::hideText();
     form->Combo1->hidePopup();
@@ -213,7 +229,7 @@ TEST_F(HelpTest, AUserOutsideTheDialoutGroupIsToldSoInTheTipAndTheBox)
     StartUp(comm);
     LookAtPortList();
     EXPECT_TRUE(Tip(2).startsWith(pty.slavePath() +
-                                  QStringLiteral(": present, but this user may not open it")))
+                                  Utf8("：设备存在，但当前用户无权打开（请加入 dialout 组）")))
         << Tip(2).toStdString();
 
     Point(1, pty.slavePath());
@@ -227,27 +243,41 @@ TEST_F(HelpTest, AUserOutsideTheDialoutGroupIsToldSoInTheTipAndTheBox)
 }
 
 // The open button's box keeps its text, caption, warning icon and single OK button, and shows the
-// system's reason below its text.
+// system's reason below its text, then what to do about it.
 TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
 {
     PtyPair held;
     ASSERT_TRUE(held.isValid());
     QSerialPort holder(held.slavePath());
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite)); // another program has the port
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString longName = dir.filePath(QString(250, QLatin1Char('x')));
+    ASSERT_TRUE(QFile::link(held.slavePath(), longName));
 
     const struct
     {
         const char *name;
-        QString device;
-        bool dialoutHint;
+        QString device; // VT480_COM1; empty: unset, and no port is plugged in
+        QString reasonStart;
+        QString advice;
     } cases[] = {
-        {"absent", QString::fromLatin1(kAbsentDevice), false},
-        {"busy", held.slavePath(), false},
+        {"absent", QString::fromLatin1(kAbsentDevice), QString::fromLatin1(kAbsentDevice),
+         Utf8("此串口号下没有设备：请插上适配器后重新选择串口号，或用环境变量 VT480_COM<n> "
+              "指定设备（例如 VT480_COM1=/dev/ttyUSB0）。")},
+        {"nothing at the number", QString(), QStringLiteral("COM1"), Utf8("此串口号下没有设备：")},
+        {"busy", held.slavePath(), held.slavePath(),
+         Utf8("串口正被其他程序占用（如另一个控制台、调制解调器管理程序或终端程序）：请先关闭该"
+              "程序；命令 fuser 加设备名可查出是哪个程序。")},
+        {"too long to lock", longName, longName, Utf8("设备路径太长，无法为它建立锁文件：")},
     };
     StartUp(comm);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Point(1, c.device);
+        if (c.device.isEmpty())
+            qunsetenv("VT480_COM1");
+        else
+            Point(1, c.device);
         form->ShowImage(Indicator::Connected);
         const SeenBox seen = ClickAndReadBox(form->cmdCom);
         EXPECT_EQ(seen.shown, 1);
@@ -257,8 +287,11 @@ TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
         EXPECT_EQ(seen.buttons, 1);
         EXPECT_TRUE(seen.okButton);
         EXPECT_TRUE(seen.detailed.isEmpty());
-        EXPECT_TRUE(seen.informative.startsWith(c.device + QStringLiteral(": ")))
+        const QStringList lines = seen.informative.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << seen.informative.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(c.reasonStart + QStringLiteral(": ")))
             << seen.informative.toStdString();
+        EXPECT_TRUE(lines[1].startsWith(c.advice)) << seen.informative.toStdString();
         EXPECT_FALSE(seen.informative.contains(QStringLiteral("dialout")));
         EXPECT_EQ(form->FrontImage(), Indicator::NotConnected);
         EXPECT_FALSE(comm.PortOpen());
@@ -283,9 +316,10 @@ TEST_F(HelpTest, APermissionDeniedOpenNamesTheDialoutGroup)
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.detailed.isEmpty());
-    EXPECT_TRUE(seen.informative.startsWith(
-        QStringLiteral("/dev/ttyS0: Permission error while opening the device\n")));
-    EXPECT_TRUE(seen.informative.contains(QStringLiteral("sudo usermod -aG dialout")));
+    EXPECT_EQ(seen.informative,
+              Utf8("/dev/ttyS0: Permission error while opening the device\n"
+                   "当前用户无权打开串口设备：请加入 dialout 组，命令为 sudo usermod -aG dialout "
+                   "\"$USER\"，然后注销并重新登录。"));
     EXPECT_EQ(form->FrontImage(), Indicator::NotConnected);
 }
 

@@ -84,6 +84,7 @@ protected:
     {
         form = std::make_unique<frmMain>();
         comm = std::make_unique<QtSerialControl>();
+        comm->setPortList(ports);
         console = std::make_unique<WindowConsole>(*form, *comm, boxes);
         console->Form_Load();
     }
@@ -103,6 +104,9 @@ protected:
     const ConsoleState &State() const { return console->state(); }
 
     std::unique_ptr<PtyPair> pty;
+    // The serial ports the system would report: none unless a test plugs some in, so that no
+    // COM number reaches a port of the machine's own.
+    PortList ports = [] { return QList<SystemPort>(); };
     RecordingBoxes boxes;
     std::unique_ptr<frmMain> form;
     std::unique_ptr<QtSerialControl> comm;

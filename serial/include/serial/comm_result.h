@@ -9,6 +9,7 @@ enum class CommError {
     NoSuchDevice,     // the device does not exist (an adapter not plugged in)
     PermissionDenied, // the user may not open the device (on Linux: not in the dialout group)
     Busy,             // another program holds the port
+    NameTooLong,      // the device's name is too long for the port's lock file
     InvalidPort,      // a CommPort outside 1 .. 25
     InvalidSettings,  // a Settings text that is not "<baud>,N,8,1"
     NotOpen,          // an operation that needs the open port

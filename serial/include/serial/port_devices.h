@@ -1,11 +1,24 @@
 #pragma once
 
+#include "serial/port_map.h"
+
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace vt480 {
 
-// The device that COMn opens: on Windows the port's own name; on Linux the path in the environment
-// variable VT480_COM<n> when it is set, otherwise /dev/ttyS<n-1>.
+// The serial ports the system reports now; a test gives a list of its own in their place.
+using PortList = std::function<QList<SystemPort>()>;
+QList<SystemPort> SystemPorts();
+
+// What COM1 .. COM25 open now, read afresh from the ports and the environment: on Windows each
+// COMn is the port of that name; on Linux VT480_COM<n> names the device of its number, and the
+// ports fill the other numbers (see AssignPorts).
+QList<PortTarget> PortTargets(const PortList &ports = SystemPorts);
+
+// The device that COMn opens now among the system's ports; empty when nothing is there.
 QString PortDeviceName(int n);
 
 // What the system says of a device before anyone opens it.

@@ -2,6 +2,7 @@
 
 #include "serial/comm_result.h"
 #include "serial/port.h"
+#include "serial/port_devices.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace vt480 {
 
@@ -61,6 +63,11 @@ public:
 
     // The device of the port in force: the one opened while open, else the one CommPort names now.
     QString deviceName() const;
+    // What each COM number opens now (COM1 first), read afresh from the port list and the
+    // environment, as every open reads it.
+    QList<PortTarget> PortTargets() const { return vt480::PortTargets(m_portList); }
+    // The serial ports the system reports; a test gives its own.
+    void setPortList(PortList ports) { m_portList = std::move(ports); }
 
 signals:
     void OnComm();
@@ -77,6 +84,7 @@ private:
     bool receiveDue() const;
 
     Port &m_port;
+    PortList m_portList = SystemPorts;
     bool m_open = false;
     QString m_openDevice;
     int16_t m_commPort = 1;
