@@ -28,8 +28,8 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
     if (parser.isSet(help)) {
         out << "Usage: vt480-console [--help | --version]\n"
                "Service console for the VT480 temperature/humidity controller: Modbus RTU over a\n"
-               "serial port. COMn opens the device named in the environment variable VT480_COMn,\n"
-               "else /dev/ttyS<n-1>.\n"
+               "serial port. COMn opens the device named in the environment variable VT480_COMn;\n"
+               "the other COM numbers name the serial ports the system has, USB adapters first.\n"
                "\n"
                "  --help     show this text and exit\n"
                "  --version  show the program's version and exit\n";
