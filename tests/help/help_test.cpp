@@ -173,15 +173,22 @@ TEST_F(HelpTest, TheTipsFollowTheDevicesEachTimeTheListOpens)
 {
     StartUp(comm);
 
+    // The device is a link of the test's own: a pseudo-terminal's number may go to a test running
+    // beside this one as soon as it is closed.
     auto pty = std::make_unique<PtyPair>();
     ASSERT_TRUE(pty->isValid());
-    const QString device = pty->slavePath();
+    QTemporaryDir links;
+    ASSERT_TRUE(links.isValid());
+    const QString device = links.filePath(QStringLiteral("adapter"));
+    ASSERT_TRUE(QFile::link(pty->slavePath(), device));
     Point(6, device);
     EXPECT_FALSE(Tip(6).startsWith(device)); // nothing changes until the list opens
     LookAtPortList();
     EXPECT_TRUE(Tip(6).startsWith(device + Utf8("：设备存在"))) << Tip(6).toStdString();
 
-    pty.reset(); // the adapter is unplugged: the pseudo-terminal goes away
+    // The adapter is unplugged: its device goes away.
+    ASSERT_TRUE(QFile::remove(device));
+    pty.reset();
     LookAtPortList();
     EXPECT_TRUE(Tip(6).startsWith(device + Utf8("：设备不存在"))) << Tip(6).toStdString();
 
