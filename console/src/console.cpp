@@ -328,8 +328,13 @@ void Console::MSComm1_OnComm()
         ++m_state.RecvCount;
     ShowCounters();
 
-    if (m_comm.CommEvent() != ComEvReceive)
+    if (m_comm.CommEvent() != ComEvReceive) {
+        // A port closed under the console shows red at once: after line noise the counter check
+        // may hold every later read back long before one of them finds the port closed.
+        if (m_comm.CommEvent() == ComEventDisconnect)
+            m_view.ShowImage(StatusImage::imgNotConnected);
         return;
+    }
 
     // An Input that fails goes on as a reply of no bytes.
     const QByteArray received = m_comm.Input().value_or(QByteArray());
