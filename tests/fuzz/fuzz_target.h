@@ -18,6 +18,7 @@ int DecodeTarget(const uint8_t *data, size_t size);
 int NumericTarget(const uint8_t *data, size_t size);
 int SettingsTarget(const uint8_t *data, size_t size);
 int SimRequestTarget(const uint8_t *data, size_t size);
+int ConsoleTarget(const uint8_t *data, size_t size);
 
 } // namespace vt480::fuzz
 

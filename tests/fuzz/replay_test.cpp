@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplayTest,
                          ::testing::Values(Stored{"decode", DecodeTarget},
                                            Stored{"numeric", NumericTarget},
                                            Stored{"settings", SettingsTarget},
-                                           Stored{"sim_request", SimRequestTarget}),
+                                           Stored{"sim_request", SimRequestTarget},
+                                           Stored{"console", ConsoleTarget}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
