@@ -223,12 +223,17 @@ enum Act : uint8_t {
     Click, // which button (or the port list's drop-down)
     Choose, // bit 0: which list; the rest picks an entry
     Type,   // which entry, the text's length, then the text as UTF-8
+    Age,    // the counts a long run reaches: which cycle count, which reception count
     kActs,
     kModalActs = Opens,
 };
 
 constexpr CommError kOpenFailures[] = {CommError::NoSuchDevice, CommError::PermissionDenied,
                                        CommError::Busy};
+// Near the cycle count's wrap and the reception count's ceiling, which ticks and events alone
+// would take hours to reach.
+constexpr int64_t kCycleCounts[] = {0, 1, 65534, 65535, 65536, 65537, int64_t{1} << 40};
+constexpr int32_t kRecvCounts[] = {0, 1, 65535, 65536, 65537, INT32_MAX - 1, INT32_MAX};
 constexpr PortEvent kEvents[] = {PortEvent::Overrun, PortEvent::LineError, PortEvent::Disconnect,
                                  PortEvent::Other};
 
@@ -307,6 +312,12 @@ private:
         case Type: {
             const auto box = static_cast<Box>(m_script.next() % kBoxes);
             m_view.SetText(box, QString::fromUtf8(m_script.take(m_script.next())));
+            break;
+        }
+        case Age: {
+            ConsoleState &state = m_console.mutableState();
+            state.CycleCount = kCycleCounts[m_script.next() % std::size(kCycleCounts)];
+            state.RecvCount = kRecvCounts[m_script.next() % std::size(kRecvCounts)];
             break;
         }
         case kActs:
