@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/console_view.h"
+#include "protocol/requests.h" // kValueBoxes
 #include "scripted_port.h"
 #include "serial/serial_control.h"
 
@@ -117,7 +118,6 @@ private:
     Properties &m_properties;
 };
 
-constexpr int kValueBoxes = 7;
 constexpr int kBoxes = static_cast<int>(Box::txtValue0) + kValueBoxes;
 
 // The window as the console sees it, without widgets: the entries' texts, the two lists and their
