@@ -224,6 +224,7 @@ enum Act : uint8_t {
     Choose, // bit 0: which list; the rest picks an entry
     Type,   // which entry, the text's length, then the text as UTF-8
     Age,    // the counts a long run reaches: which cycle count, which reception count
+    Flood,  // how many pieces, then 16 bytes: the device babbles that pattern 1024 bytes a piece
     kActs,
     kModalActs = Opens,
 };
@@ -318,6 +319,14 @@ private:
             ConsoleState &state = m_console.mutableState();
             state.CycleCount = kCycleCounts[m_script.next() % std::size(kCycleCounts)];
             state.RecvCount = kRecvCounts[m_script.next() % std::size(kRecvCounts)];
+            break;
+        }
+        case Flood: {
+            // More than the receive buffer holds, which inputs of a few hundred bytes never bring.
+            const int pieces = m_script.next() % 4 + 1;
+            const QByteArray piece = m_script.take(16).repeated(64);
+            for (int n = 0; n < pieces && m_device.isOpen(); ++n)
+                m_device.Deliver(piece);
             break;
         }
         case kActs:
