@@ -475,7 +475,7 @@ Invocation Interpret(const CommandSpec &spec, const QCommandLineParser &p)
                                  .arg(QString::fromLatin1(spec.name), args.join(QLatin1Char(' ')))};
         throw UsageError{QStringLiteral("%1 takes %2")
                              .arg(QString::fromLatin1(spec.name),
-                                  spec.arguments.join(QStringLiteral(" and ")).toUpper())};
+                                  spec.arguments.join(QLatin1Char(' ')).toUpper())};
     }
     Invocation inv;
     inv.command = spec.command;
