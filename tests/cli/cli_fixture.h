@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -23,6 +24,7 @@ class SimulatedController
 public:
     explicit SimulatedController(const QStringList &args = {})
     {
+        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("sim.log")));
         m_process.start(QStringLiteral(VT480_SIM_PATH), args);
         if (!m_process.waitForStarted(10000))
             return;
@@ -47,17 +49,20 @@ public:
     QString path() const { return m_path; }
 
     // What it has logged so far: "rx 01 03 ..." for each request, "tx ..." for each reply.
-    QString log()
+    QString log() const
     {
-        m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
-        return m_log;
+        QFile file(m_dir.filePath(QStringLiteral("sim.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
     }
-    bool received(const char *hex) { return log().contains(QStringLiteral(" rx %1").arg(hex)); }
+    bool received(const char *hex) const
+    {
+        return log().contains(QStringLiteral(" rx %1").arg(hex));
+    }
 
 private:
+    QTemporaryDir m_dir;
     QProcess m_process;
     QString m_path;
-    QString m_log;
 };
 
 struct CliResult
