@@ -9,6 +9,10 @@
 
 int main(int argc, char **argv)
 {
+    // Nothing here needs GLib's main loop (no widgets, no desktop); Qt's own event dispatcher
+    // costs less at each of the many wake-ups a poll makes, one for every byte of a reply.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vt480"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VT480_VERSION));

@@ -1,7 +1,5 @@
 #include "poll.h"
 
-#include <QDateTime>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -114,7 +112,7 @@ void PollRun::onTimer()
 
 void PollRun::poll()
 {
-    m_time = Timestamp(QDateTime::currentDateTime());
+    m_time = Timestamp();
     ++m_next;
     const bool last = m_invocation.count && m_next >= *m_invocation.count;
     QDeadlineTimer endBy(QDeadlineTimer::Forever);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <ctime>
 
 namespace vt480::cli {
 
@@ -110,9 +111,25 @@ std::string ValuesJson(const Values &values)
     return pairs + "}\n";
 }
 
-std::string Timestamp(const QDateTime &time)
+std::string Timestamp()
 {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
+    // The C library's conversion reads the zone once; Qt's looks at the zone's file on every
+    // call, once a poll.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[48];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    const long ms = now.tv_nsec / 1'000'000;
+    const long offset = local.tm_gmtoff / 60;
+    const long magnitude = offset < 0 ? -offset : offset;
+    if (offset == 0)
+        std::snprintf(text + n, sizeof text - n, ".%03ldZ", ms);
+    else
+        std::snprintf(text + n, sizeof text - n, ".%03ld%c%02ld:%02ld", ms, offset < 0 ? '-' : '+',
+                      magnitude / 60, magnitude % 60);
+    return text;
 }
 
 std::string PrintableInfo(std::string_view utf8)

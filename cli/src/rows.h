@@ -2,8 +2,6 @@
 
 #include "command_line.h"
 
-#include <QDateTime>
-
 #include <array>
 #include <optional>
 #include <span>
@@ -28,8 +26,9 @@ std::string ValuesText(const Values &values);
 // One JSON object; the values are the window's texts, which are JSON numbers as they stand.
 std::string ValuesJson(const Values &values);
 
-// A time as ISO 8601 to the millisecond, with the offset from UTC.
-std::string Timestamp(const QDateTime &time);
+// The time now as ISO 8601 local time to the millisecond, with its offset from UTC
+// ("2026-12-31T11:10:06.051+01:00").
+std::string Timestamp();
 
 // The device-information text fit for a terminal: trailing blanks and NULs dropped, control
 // characters written as \xNN.

@@ -65,8 +65,9 @@ TEST(Commands, SettingsAreWrittenAndReadBack)
         const CliResult set = RunCli(On(sim, QStringList{"set"} + c.set));
         ASSERT_EQ(set.exitCode, 0) << Said(set);
         EXPECT_EQ(set.out, c.set[0] + ' ' + c.set[1] + '\n');
-        if (*c.frame)
+        if (*c.frame) {
             EXPECT_TRUE(sim.received(c.frame)) << c.frame << '\n' << sim.log().toStdString();
+        }
         const CliResult read = RunCli(On(sim, {"read", "--json"}));
         ASSERT_EQ(read.exitCode, 0) << Said(read);
         EXPECT_EQ(QJsonDocument::fromJson(read.out.toUtf8()).object()[c.name].toInt(), c.shown)
