@@ -154,12 +154,23 @@ int Set(Session &session, const Invocation &inv)
     return ExitDone;
 }
 
+// Every controller answers the address read, so on a bus of several the answers collide.
+void HintAtSeveralControllers(const Outcome &outcome)
+{
+    if (outcome.end != Outcome::End::PortLost && outcome.check.received > 0)
+        std::fprintf(stderr, "vt480: a garbled answer to the address read: is more than one "
+                             "controller on the bus?\n");
+}
+
 int Address(Session &session, const Invocation &)
 {
     const Request request = AddressRead();
     const Outcome outcome = session.ask(request);
-    if (!outcome.good())
-        return session.fail("address read", request.frame[0], outcome);
+    if (!outcome.good()) {
+        const int status = session.fail("address read", request.frame[0], outcome);
+        HintAtSeveralControllers(outcome);
+        return status;
+    }
     Print(DecodedText(outcome, EchoAddr, BoxWrite::Target::txtSetID0).value_or("?") + '\n');
     return ExitDone;
 }
@@ -206,10 +217,9 @@ int Scan(Session &session, const Invocation &inv)
         if (reply.good()) {
             here.insert(static_cast<uint8_t>(reply.bytes[0]));
         } else if (reply.check.received > 0) {
-            std::fprintf(stderr,
-                         "vt480: %d baud: the address read got %s (more than one controller "
-                         "on the bus?)\n",
+            std::fprintf(stderr, "vt480: %d baud: the address read got %s\n",
                          static_cast<int>(baud), Reason(reply).c_str());
+            HintAtSeveralControllers(reply);
         }
         for (const uint8_t address : inv.addresses) {
             if (here.count(address))

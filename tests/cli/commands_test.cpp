@@ -139,6 +139,10 @@ TEST(Commands, AnswersThatAreNotRightEndWithExitOneAndTheReason)
         {{"--corrupt", "1"},
          {"info"},
          "device-information read of address 1 at 9600 baud on PORT: bad check"},
+        {{"--corrupt", "1"},
+         {"address"},
+         "address read of address 250 at 9600 baud on PORT: bad check\nvt480: a garbled answer to "
+         "the address read: is more than one controller on the bus?"},
         {{"--drop", "1"},
          {"address", "--retries", "2"},
          "address read of address 250 at 9600 baud on PORT: timeout after "},
