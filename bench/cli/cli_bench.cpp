@@ -3,10 +3,9 @@
 // it receives, so both programs are timed by the same outside clock; CPU time is each program's
 // own, from its rusage. Prints a table and, as its last line, the figures as one JSON object.
 
-#include "child.h"
-#include "rig.h"
-#include "sim_log.h"
 #include "stats.h"
+#include "support/process.h"
+#include "support/simulator.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,7 +15,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +23,8 @@
 namespace {
 
 using namespace vt480::bench;
+using vt480::sim::LogEntry;
+using vt480::test::Ended;
 
 struct Setup
 {
@@ -74,15 +74,13 @@ QJsonObject Error(const std::string &text)
 
 // The program's polls as the simulator saw them: the period between requests received, its
 // deviation from the interval, and CPU time per poll.
-QJsonObject Figures(const Setup &setup, const std::vector<SimLogEntry> &log, const Ended &ended)
+QJsonObject Figures(const Setup &setup, const std::vector<LogEntry> &requests, const Ended &ended)
 {
     std::vector<double> times;
     long answered = 0;
-    for (const SimLogEntry &entry : log) {
-        if (entry.tag == "rx" && !entry.bytes.empty()) {
-            times.push_back(entry.seconds * 1000.0);
-            answered += entry.note.empty() ? 1 : 0;
-        }
+    for (const LogEntry &request : requests) {
+        times.push_back(request.seconds * 1000.0);
+        answered += request.note.empty() ? 1 : 0;
     }
     if (times.size() < 3)
         return Error("fewer than three polls");
@@ -96,7 +94,7 @@ QJsonObject Figures(const Setup &setup, const std::vector<SimLogEntry> &log, con
     }
     const Summary period = Summarize(periods);
     const Summary deviation = Summarize(deviations);
-    const double cpu = CpuSeconds(ended.usage);
+    const double cpu = vt480::test::CpuSeconds(ended.usage);
     QJsonObject o;
     o["polls"] = static_cast<qint64>(times.size());
     o["polls_answered"] = static_cast<qint64>(answered);
@@ -114,26 +112,20 @@ QJsonObject Figures(const Setup &setup, const std::vector<SimLogEntry> &log, con
 // One program polling the simulator for the run's time, ended with Ctrl+C as an operator would.
 QJsonObject Run(const Setup &setup, const std::vector<std::string> &command)
 {
-    std::string error;
-    auto sim = StartSimulator(setup.sim, setup.baud, {}, error);
-    if (!sim)
-        return Error(error);
+    vt480::test::Simulator sim(setup.sim);
+    if (!sim.start({"--baud", std::to_string(setup.baud)}))
+        return Error(sim.error());
     std::vector<std::string> argv = command;
-    argv.push_back(sim->port);
-    const std::string outPath = TemporaryFile("vt480-bench-cli-out");
-    const auto child = Spawn(argv, outPath, "/dev/null", error);
-    if (!child) {
-        StopSimulator(*sim);
+    argv.push_back(sim.path());
+    std::string error;
+    const auto child = vt480::test::Spawn(argv, "/dev/null", "/dev/null", error);
+    if (!child)
         return Error(error);
-    }
     std::this_thread::sleep_for(
         std::chrono::milliseconds(static_cast<long>(setup.seconds * 1000.0)));
-    const Ended ended = Stop(child->pid, SIGINT);
-    StopSimulator(*sim);
-    const auto log = ReadSimLog(sim->logPath);
-    std::remove(sim->logPath.c_str());
-    std::remove(outPath.c_str());
-    return Figures(setup, log, ended);
+    const Ended ended = vt480::test::Stop(child->pid, SIGINT);
+    sim.stop();
+    return Figures(setup, sim.entries(vt480::sim::LogTag::Request), ended);
 }
 
 void PrintRow(const char *name, const QJsonObject &o)

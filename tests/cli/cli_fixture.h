@@ -6,63 +6,53 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/hex.h"
+#include "support/simulator.h"
+
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vt480::testing {
 
-// vt480-sim, until it is stopped or this object goes.
+// vt480-sim with its options for the length of a test.
 class SimulatedController
 {
 public:
-    explicit SimulatedController(const QStringList &args = {})
+    explicit SimulatedController(const QStringList &options = {})
     {
-        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("sim.log")));
-        m_process.start(QStringLiteral(VT480_SIM_PATH), args);
-        if (!m_process.waitForStarted(10000))
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running &&
-               clock.elapsed() < 10000)
-            m_process.waitForReadyRead(100);
-        m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-    SimulatedController(const SimulatedController &) = delete;
-    SimulatedController &operator=(const SimulatedController &) = delete;
-    ~SimulatedController()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
+        std::vector<std::string> args;
+        for (const QString &option : options)
+            args.push_back(option.toStdString());
+        m_sim.start(args);
     }
 
     // The pseudo-terminal to open; empty when it did not come up.
-    QString path() const { return m_path; }
-
-    // What it has logged so far: "rx 01 03 ..." for each request, "tx ..." for each reply.
-    QString log() const
+    QString path() const { return QString::fromStdString(m_sim.path()); }
+    // How many whole requests beginning with these bytes ("01 03 00 00 00 07") it received.
+    int received(std::string_view hex)
     {
-        QFile file(m_dir.filePath(QStringLiteral("sim.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+        const test::Bytes start = test::FromHex(hex);
+        int n = 0;
+        for (const test::Bytes &request : m_sim.requests())
+            n += request.size() >= start.size() &&
+                 std::equal(start.begin(), start.end(), request.begin());
+        return n;
     }
-    bool received(const char *hex) const
-    {
-        return log().contains(QStringLiteral(" rx %1").arg(hex));
-    }
+    // Its log, for a failing check's message.
+    std::string log() { return m_sim.text(); }
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_path;
+    test::Simulator m_sim;
 };
 
 struct CliResult

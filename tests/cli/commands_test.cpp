@@ -28,7 +28,7 @@ TEST(Commands, ReadPrintsTheSevenValuesByName)
                     .match(r.out)
                     .hasMatch())
         << Said(r);
-    EXPECT_TRUE(sim.received("01 03 00 00 00 07 04 08")) << sim.log().toStdString();
+    EXPECT_TRUE(sim.received("01 03 00 00 00 07 04 08")) << sim.log();
 
     const CliResult json = RunCli(On(sim, {"read", "--json"}));
     ASSERT_EQ(json.exitCode, 0) << Said(json);
@@ -66,7 +66,7 @@ TEST(Commands, SettingsAreWrittenAndReadBack)
         ASSERT_EQ(set.exitCode, 0) << Said(set);
         EXPECT_EQ(set.out, c.set[0] + ' ' + c.set[1] + '\n');
         if (*c.frame) {
-            EXPECT_TRUE(sim.received(c.frame)) << c.frame << '\n' << sim.log().toStdString();
+            EXPECT_TRUE(sim.received(c.frame)) << c.frame << '\n' << sim.log();
         }
         const CliResult read = RunCli(On(sim, {"read", "--json"}));
         ASSERT_EQ(read.exitCode, 0) << Said(read);
@@ -169,12 +169,11 @@ TEST(Commands, RetriesSendADroppedRequestAgain)
 {
     SimulatedController sim({"--drop", "2"});
     ASSERT_FALSE(sim.path().isEmpty());
-    const QString request = QStringLiteral(" rx 01 03 00 00 00 07 04 08");
     EXPECT_EQ(RunCli(On(sim, {"read"})).exitCode, 0);
     const CliResult r = RunCli(On(sim, {"read", "--retries", "1"}));
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_TRUE(r.err.isEmpty()) << Said(r);
-    EXPECT_EQ(sim.log().count(request), 3) << sim.log().toStdString();
+    EXPECT_EQ(sim.received("01 03 00 00 00 07 04 08"), 3) << sim.log();
 }
 
 TEST(Commands, APortThatCannotBeOpenedOrGoesAwayEndsWithExitThree)

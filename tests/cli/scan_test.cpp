@@ -2,7 +2,7 @@
 // another rate sounds like.
 
 #include "cli_fixture.h"
-#include "pty_pair.h"
+#include "support/pty_pair.h"
 
 namespace vt480::testing {
 namespace {
@@ -42,8 +42,8 @@ TEST(Scan, ReadsEachAddressAskedForOnce)
         << Said(r);
     // The address read found 7 already; the others were asked one by one.
     for (const char *request : {"05 03 00 00 00 01", "06 03 00 00 00 01", "08 03 00 00 00 01"})
-        EXPECT_TRUE(sim.received(request)) << request << '\n' << sim.log().toStdString();
-    EXPECT_FALSE(sim.received("07 03 00 00 00 01")) << sim.log().toStdString();
+        EXPECT_TRUE(sim.received(request)) << request << '\n' << sim.log();
+    EXPECT_FALSE(sim.received("07 03 00 00 00 01")) << sim.log();
 }
 
 TEST(Scan, NobodyAnsweringEndsWithExitOne)

@@ -2,7 +2,7 @@
 // byte on the line.
 
 #include "cli_fixture.h"
-#include "pty_pair.h"
+#include "support/pty_pair.h"
 
 #include <QCoreApplication>
 
