@@ -67,7 +67,7 @@ public:
         m_opened = OpenPort(m_line.device, LineSettings{baud});
         m_baud = baud;
         if (!m_opened.result) {
-            ReportOpenFailure();
+            reportOpenFailure();
             return false;
         }
         m_exchange = std::make_unique<Exchange>(*m_opened.port);
@@ -101,7 +101,7 @@ public:
     Port &port() { return *m_opened.port; }
 
 private:
-    void ReportOpenFailure() const
+    void reportOpenFailure() const
     {
         const CommResult &r = m_opened.result;
         std::fprintf(stderr, "vt480: cannot open the port: %s\n", qPrintable(r.reason));
