@@ -74,8 +74,9 @@ QCommandLineOption MakeOption(Opt opt)
     switch (opt) {
     case Opt::Port:
         return {{"p", "port"},
-                "The serial device (/dev/ttyUSB0), or COM1 to COM25 mapped as the console maps "
-                "them (VT480_COMn, else /dev/ttyS<n-1>). Required.",
+                "The serial device (/dev/ttyUSB0), or COM1 to COM25 numbered as the console "
+                "numbers them (VT480_COMn, else the system's serial ports, adapters first). "
+                "Required.",
                 "device"};
     case Opt::Baud:
         return {{"b", "baud"},

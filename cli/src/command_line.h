@@ -27,7 +27,7 @@ enum Setting : int { AlarmHigh = 0, AlarmLow = 1, Hysteresis = 2, Correction = 3
 struct LineOptions
 {
     QString port;   // as given: a device path or COMn
-    QString device; // the device it names
+    QString device; // the device it names; empty: a COM number that opens nothing now
     qint32 baud = 9600;
     uint8_t address = 1;
     std::optional<int> timeoutMs; // nothing: the reply's line time and a margin

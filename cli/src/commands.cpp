@@ -64,6 +64,13 @@ public:
         // The port at the last rate is closed first: a device is opened by one holder at a time.
         m_exchange.reset();
         m_opened = {};
+        if (m_line.device.isEmpty()) {
+            std::fprintf(stderr,
+                         "vt480: cannot open the port: %s opens nothing here, no serial port "
+                         "has that number; VT480_%s names a device for it\n",
+                         qPrintable(m_line.port), qPrintable(m_line.port.toUpper()));
+            return false;
+        }
         m_opened = OpenPort(m_line.device, LineSettings{baud});
         m_baud = baud;
         if (!m_opened.result) {

@@ -197,6 +197,12 @@ TEST(Commands, APortThatCannotBeOpenedOrGoesAwayEndsWithExitThree)
     r = RunCli({"read", "--port", "COM4"}, env);
     EXPECT_EQ(r.exitCode, 0) << Said(r);
 
+    // No machine here has 25 serial ports, and no variable names one for COM25.
+    env.remove("VT480_COM25");
+    r = RunCli({"read", "--port", "COM25"}, env);
+    EXPECT_EQ(r.exitCode, 3) << Said(r);
+    EXPECT_TRUE(r.err.contains("COM25 opens nothing here")) << Said(r);
+
     // A port held by another program.
     CliProcess holder({"poll", "--interval", "100", "--port", sim.path()});
     ASSERT_TRUE(holder.waitForLines(2));
