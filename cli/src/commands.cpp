@@ -77,7 +77,7 @@ public:
             reportOpenFailure();
             return false;
         }
-        m_exchange = std::make_unique<Exchange>(*m_opened.port);
+        m_exchange = std::make_unique<Exchange>(*m_opened.port, baud);
         return true;
     }
 

@@ -33,11 +33,23 @@ int LineMs(const Request &request, qint32 baud)
         std::ceil(static_cast<double>(characters) * kBitsPerCharacter * 1000.0 / baud));
 }
 
-Exchange::Exchange(Port &port, QObject *parent) : QObject(parent), m_port(port)
+namespace {
+
+// The silence that ends a Modbus RTU frame: 3.5 characters, and 1.75 ms from 19200 baud up.
+std::chrono::milliseconds FrameGap(qint32 baud)
+{
+    const double ms = std::max(3.5 * 10 * 1000.0 / baud, 1.75);
+    return std::chrono::milliseconds(static_cast<int>(std::ceil(ms)));
+}
+
+} // namespace
+
+Exchange::Exchange(Port &port, qint32 baud, QObject *parent)
+    : QObject(parent), m_port(port), m_frameGap(FrameGap(baud))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &Exchange::onTimeout);
+    connect(&m_timer, &QTimer::timeout, this, &Exchange::onTimer);
     connect(&m_port, &Port::received, this, &Exchange::onReceived);
     connect(&m_port, &Port::eventOccurred, this, &Exchange::onEvent);
 }
@@ -50,6 +62,7 @@ void Exchange::start(const Request &request, std::chrono::milliseconds timeout, 
     m_retriesLeft = retries;
     m_endBy = endBy;
     m_busy = true;
+    m_retrying = false;
     m_outcome = {};
     send();
 }
@@ -96,7 +109,8 @@ void Exchange::send()
 
 void Exchange::onReceived(const QByteArray &bytes)
 {
-    if (!m_busy)
+    // Bytes in the silence before a retry are the tail of what failed; the retry drops them.
+    if (!m_busy || m_retrying)
         return;
     m_outcome.bytes += bytes;
     const auto *data = reinterpret_cast<const uint8_t *>(m_outcome.bytes.constData());
@@ -124,18 +138,25 @@ void Exchange::onEvent(PortEvent event)
         finish(Outcome::End::PortLost, QStringLiteral("the device went away"));
 }
 
-void Exchange::onTimeout()
+void Exchange::onTimer()
 {
-    if (m_busy)
-        retryOrFinish(Outcome::End::Timeout);
+    if (!m_busy)
+        return;
+    if (m_retrying) {
+        m_retrying = false;
+        send();
+        return;
+    }
+    retryOrFinish(Outcome::End::Timeout);
 }
 
 void Exchange::retryOrFinish(Outcome::End end)
 {
     m_timer.stop();
-    if (m_retriesLeft > 0 && !m_endBy.hasExpired()) {
+    if (m_retriesLeft > 0 && m_endBy.remainingTimeAsDuration() > m_frameGap) {
         --m_retriesLeft;
-        send();
+        m_retrying = true;
+        m_timer.start(m_frameGap);
         return;
     }
     finish(end);
@@ -145,6 +166,7 @@ void Exchange::finish(Outcome::End end, const QString &portError)
 {
     m_timer.stop();
     m_busy = false;
+    m_retrying = false;
     m_outcome.end = end;
     m_outcome.portError = portError;
     emit finished(m_outcome);

@@ -36,14 +36,15 @@ std::string Reason(const Outcome &outcome);
 // The reply's time on the line at a rate, with the request's, in whole milliseconds.
 int LineMs(const Request &request, qint32 baud);
 
-// One request and its reply over a port. Each attempt waits up to its timeout; an attempt that
-// gets no reply, a short one or a spoiled or wrong one is sent again while retries are left,
-// but no attempt waits past the end given. A Modbus exception is an answer and is not retried.
+// One request and its reply over a port at a rate. Each attempt waits up to its timeout; an
+// attempt that gets no reply, a short one or a spoiled or wrong one is sent again while retries
+// are left, after the silence that ends a Modbus RTU frame, but no attempt waits past the end
+// given. A Modbus exception is an answer and is not retried.
 class Exchange : public QObject
 {
     Q_OBJECT
 public:
-    explicit Exchange(Port &port, QObject *parent = nullptr);
+    Exchange(Port &port, qint32 baud, QObject *parent = nullptr);
 
     void start(const Request &request, std::chrono::milliseconds timeout, int retries,
                QDeadlineTimer endBy = QDeadlineTimer(QDeadlineTimer::Forever));
@@ -59,12 +60,14 @@ private:
     void send();
     void onReceived(const QByteArray &bytes);
     void onEvent(PortEvent event);
-    void onTimeout();
+    void onTimer();
     void retryOrFinish(Outcome::End end);
     void finish(Outcome::End end, const QString &portError = {});
 
     Port &m_port;
-    QTimer m_timer;
+    std::chrono::milliseconds m_frameGap;
+    QTimer m_timer;          // the attempt's timeout, or the silence before a retry
+    bool m_retrying = false; // the timer runs the silence before a retry
     Request m_request;
     std::chrono::milliseconds m_timeout{};
     QDeadlineTimer m_endBy;

@@ -69,7 +69,7 @@ std::string Summary(const PollCounts &c)
 
 PollRun::PollRun(Port &port, const Invocation &invocation, std::FILE *rows, QObject *parent)
     : QObject(parent), m_port(port), m_invocation(invocation), m_rows(rows),
-      m_format(invocation.format), m_exchange(port),
+      m_format(invocation.format), m_exchange(port, invocation.line.baud),
       m_request(RegisterRead(invocation.line.address, 3, 0, 7)), m_interval(invocation.intervalMs),
       m_timeout(0)
 {

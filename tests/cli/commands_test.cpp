@@ -165,15 +165,19 @@ TEST(Commands, AnswersThatAreNotRightEndWithExitOneAndTheReason)
     }
 }
 
-TEST(Commands, RetriesSendADroppedRequestAgain)
+TEST(Commands, RetriesSendAFailedRequestAgain)
 {
-    SimulatedController sim({"--drop", "2"});
-    ASSERT_FALSE(sim.path().isEmpty());
-    EXPECT_EQ(RunCli(On(sim, {"read"})).exitCode, 0);
-    const CliResult r = RunCli(On(sim, {"read", "--retries", "1"}));
-    EXPECT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_TRUE(r.err.isEmpty()) << Said(r);
-    EXPECT_EQ(sim.received("01 03 00 00 00 07 04 08"), 3) << sim.log();
+    // Every second request unanswered, or every second reply spoiled: the first read is good,
+    // the second needs its retry.
+    for (const char *fault : {"--drop", "--corrupt"}) {
+        SimulatedController sim({fault, "2"});
+        ASSERT_FALSE(sim.path().isEmpty());
+        EXPECT_EQ(RunCli(On(sim, {"read"})).exitCode, 0);
+        const CliResult r = RunCli(On(sim, {"read", "--retries", "1"}));
+        EXPECT_EQ(r.exitCode, 0) << fault << '\n' << Said(r);
+        EXPECT_TRUE(r.err.isEmpty()) << Said(r);
+        EXPECT_EQ(sim.received("01 03 00 00 00 07 04 08"), 3) << sim.log();
+    }
 }
 
 TEST(Commands, APortThatCannotBeOpenedOrGoesAwayEndsWithExitThree)
