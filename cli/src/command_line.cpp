@@ -1,0 +1,595 @@
+#include "command_line.h"
+
+#include "exchange.h"
+
+#include "protocol/numeric.h"
+#include "protocol/requests.h"
+#include "serial/port_devices.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace vt480::cli {
+
+namespace {
+
+constexpr int kLowestAddress = 1;
+constexpr int kHighestAddress = 250;
+constexpr int kHighestComPort = 25;
+constexpr int kLowestInterval = 50;
+constexpr int kHighestInterval = 60000;
+constexpr int kHighestTimeout = 60000;
+constexpr int kHighestRetries = 10;
+constexpr double kLongestDuration = 10.0 * 365 * 24 * 3600;
+
+// The ranges the window shows beside the settings, in the register order.
+struct SettingSpec
+{
+    const char *name;
+    int lowest;
+    int highest;
+};
+constexpr SettingSpec kSettingSpecs[] = {
+    {"alarm-high", 1, 999},
+    {"alarm-low", 0, 999},
+    {"hysteresis", 0, 999},
+    {"correction", -99, 99},
+};
+// What --force lets through: whatever one 16-bit register holds, signed or not.
+constexpr int kLowestForced = -32768;
+constexpr int kHighestForced = 65535;
+
+// A command-line mistake: the message says what is wrong and what would be right.
+struct UsageError
+{
+    QString message;
+};
+
+enum class Opt {
+    Port,
+    Baud,
+    Address,
+    Timeout,
+    Retries,
+    Json,
+    Interval,
+    Count,
+    Duration,
+    Format,
+    Output,
+    Force,
+    Bauds,
+    Addresses,
+};
+
+QCommandLineOption MakeOption(Opt opt)
+{
+    switch (opt) {
+    case Opt::Port:
+        return {{"p", "port"},
+                "The serial device (/dev/ttyUSB0), or COM1 to COM25 numbered as the console "
+                "numbers them (VT480_COMn, else the system's serial ports, adapters first). "
+                "Required.",
+                "device"};
+    case Opt::Baud:
+        return {{"b", "baud"},
+                "The line's rate: 2400, 4800, 9600, 19200 or 38400 (9600).",
+                "rate",
+                "9600"};
+    case Opt::Address:
+        return {{"a", "address"}, "The controller's bus address, 1 to 250 (1).", "address", "1"};
+    case Opt::Timeout:
+        return {{"t", "timeout"},
+                "How long to wait for a reply, 1 to 60000 ms (the reply's time on the line and "
+                "a margin).",
+                "ms"};
+    case Opt::Retries:
+        return {{"r", "retries"},
+                "Send a request again up to n times (0 to 10) when its reply does not come or "
+                "is spoiled (0).",
+                "n",
+                "0"};
+    case Opt::Json:
+        return {"json", "Print the values as one JSON object."};
+    case Opt::Interval:
+        return {
+            {"i", "interval"}, "Start a poll every ms milliseconds, 50 to 60000. Required.", "ms"};
+    case Opt::Count:
+        return {{"n", "count"}, "Stop after n polls.", "n"};
+    case Opt::Duration:
+        return {{"d", "duration"}, "Stop after s seconds.", "s"};
+    case Opt::Format:
+        return {{"f", "format"}, "Rows as table, csv or jsonl (table).", "format", "table"};
+    case Opt::Output:
+        return {{"o", "output"},
+                "Append the rows to this file instead of printing them; flushed after every "
+                "row.",
+                "file"};
+    case Opt::Force:
+        return {"force", "Write a value outside the setting's range."};
+    case Opt::Bauds:
+        return {"bauds", "The rates to try, comma-separated (all five).", "list"};
+    case Opt::Addresses:
+        return {"addresses",
+                "Also read each of these addresses, e.g. 1-20 or 1,5,7-9 (none: only the "
+                "address read).",
+                "range"};
+    }
+    return {"?", "?"};
+}
+
+struct CommandSpec
+{
+    const char *name;
+    Command command;
+    QStringList arguments; // positional, after the command's name
+    const char *brief;     // its line in the list of commands
+    const char *summary;   // its own help
+    std::vector<Opt> options;
+};
+
+const std::vector<Opt> kLine = {Opt::Port, Opt::Baud, Opt::Address, Opt::Timeout, Opt::Retries};
+const std::vector<Opt> kLineNoAddress = {Opt::Port, Opt::Baud, Opt::Timeout, Opt::Retries};
+
+std::vector<Opt> With(std::vector<Opt> options, std::initializer_list<Opt> more)
+{
+    options.insert(options.end(), more);
+    return options;
+}
+
+const std::vector<CommandSpec> &Commands()
+{
+    static const std::vector<CommandSpec> commands = {
+        {"read",
+         Command::Read,
+         {},
+         "Read the seven values once.",
+         "Read the seven values once and print them by name.",
+         With(kLine, {Opt::Json})},
+        {"poll",
+         Command::Poll,
+         {},
+         "Read the values at a fixed interval.",
+         "Read the values at a fixed interval, one row per poll, until the count or the "
+         "duration is reached or Ctrl+C; a summary goes to standard error.",
+         With(kLine, {Opt::Interval, Opt::Count, Opt::Duration, Opt::Format, Opt::Output})},
+        {"set",
+         Command::Set,
+         {"name", "value"},
+         "Write alarm-high, alarm-low, hysteresis or correction.",
+         "Write one setting (alarm-high 1..999, alarm-low 0..999, hysteresis 0..999, "
+         "correction -99..99) and compare the controller's echo with it.",
+         With(kLine, {Opt::Force})},
+        {"address",
+         Command::Address,
+         {},
+         "Read the bus address of a lone controller.",
+         "Read the bus address of the controller; it must be alone on the bus.",
+         kLineNoAddress},
+        {"change-address",
+         Command::ChangeAddress,
+         {"from", "to"},
+         "Give the controller at FROM the address TO.",
+         "Give the controller at address FROM the address TO (both 1..250), confirmed by its "
+         "echo.",
+         kLineNoAddress},
+        {"info",
+         Command::Info,
+         {},
+         "Read the device information.",
+         "Read the device information text.",
+         kLine},
+        {"scan",
+         Command::Scan,
+         {},
+         "Find controllers at the five rates.",
+         "Find controllers: at each rate the address read, then a read of each address asked "
+         "for; prints rate, address and device information of each one found.",
+         {Opt::Port, Opt::Timeout, Opt::Retries, Opt::Bauds, Opt::Addresses}},
+    };
+    return commands;
+}
+
+QString TopLevelHelp()
+{
+    QString text = QStringLiteral(
+        "Usage: vt480 <command> [options]\n"
+        "Reads and configures a VT480 temperature/humidity controller over Modbus RTU.\n\n"
+        "Commands:\n");
+    for (const CommandSpec &spec : Commands()) {
+        QString synopsis = QString::fromLatin1(spec.name);
+        for (const QString &argument : spec.arguments)
+            synopsis += QLatin1Char(' ') + argument.toUpper();
+        text +=
+            QStringLiteral("  %1  %2\n").arg(synopsis, -22).arg(QString::fromLatin1(spec.brief));
+    }
+    text += QStringLiteral(
+        "\n'vt480 <command> --help' lists a command's options.\n"
+        "Exit status: 0 done, 1 the device did not answer as it should, 2 bad usage,\n"
+        "3 the port could not be opened or went away.\n");
+    return text;
+}
+
+QString TryHelp(const QString &command)
+{
+    return command.isEmpty() ? QStringLiteral("Try 'vt480 --help'.")
+                             : QStringLiteral("Try 'vt480 %1 --help'.").arg(command);
+}
+
+// The options that take a value, by every name they have.
+std::set<QString> ValueOptionNames()
+{
+    std::set<QString> names;
+    for (int o = 0; o <= static_cast<int>(Opt::Addresses); ++o) {
+        const QCommandLineOption option = MakeOption(static_cast<Opt>(o));
+        if (!option.valueName().isEmpty()) {
+            for (const QString &name : option.names())
+                names.insert(name);
+        }
+    }
+    return names;
+}
+
+// "-5" would read as an option; a negative number that is not an option's value is moved behind
+// "--", where it stays a positional argument in its place (the last one: a setting's value).
+QStringList WithNegativeNumbersLast(const QStringList &arguments)
+{
+    static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+    static const std::set<QString> valueNames = ValueOptionNames();
+    QStringList kept;
+    QStringList moved;
+    bool takesValue = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (i > 0 && argument == QLatin1String("--")) {
+            kept += arguments.mid(i);
+            break;
+        }
+        if (i > 0 && !takesValue && negative.match(argument).hasMatch())
+            moved << argument;
+        else
+            kept << argument;
+        takesValue = false;
+        if (argument.startsWith(QLatin1Char('-')) && !argument.contains(QLatin1Char('='))) {
+            QString name = argument;
+            while (name.startsWith(QLatin1Char('-')))
+                name.remove(0, 1);
+            takesValue = valueNames.count(name) > 0;
+        }
+    }
+    if (!moved.isEmpty()) {
+        if (!kept.contains(QStringLiteral("--")))
+            kept << QStringLiteral("--");
+        kept += moved;
+    }
+    return kept;
+}
+
+long long WholeNumber(const QString &option, const QString &text, long long lowest,
+                      long long highest)
+{
+    bool ok = false;
+    const long long value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < lowest || value > highest)
+        throw UsageError{QStringLiteral("%1 takes a whole number from %2 to %3, not '%4'")
+                             .arg(option)
+                             .arg(lowest)
+                             .arg(highest)
+                             .arg(text)};
+    return value;
+}
+
+QString BaudList()
+{
+    QStringList rates;
+    for (qint32 baud : ControllerBauds())
+        rates << QString::number(baud);
+    return rates.join(QStringLiteral(", "));
+}
+
+qint32 Baud(const QString &option, const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    const auto &bauds = ControllerBauds();
+    if (!ok || std::find(bauds.begin(), bauds.end(), value) == bauds.end())
+        throw UsageError{QStringLiteral("%1 takes one of the controller's rates (%2), not '%3'")
+                             .arg(option, BaudList(), text)};
+    return value;
+}
+
+QString Device(const QString &port)
+{
+    static const QRegularExpression com(QStringLiteral("^COM([0-9]+)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (port.isEmpty())
+        throw UsageError{QStringLiteral("--port names no device")};
+    const auto match = com.match(port);
+    if (!match.hasMatch())
+        return port;
+    bool ok = false;
+    const int n = match.captured(1).toInt(&ok);
+    if (!ok || n < 1 || n > kHighestComPort)
+        throw UsageError{QStringLiteral("the COM ports are COM1 to COM%1, not '%2'")
+                             .arg(kHighestComPort)
+                             .arg(port)};
+    return PortDeviceName(n);
+}
+
+std::vector<qint32> BaudsOf(const QString &list)
+{
+    std::vector<qint32> bauds;
+    for (const QString &item : list.split(QLatin1Char(','))) {
+        const qint32 baud = Baud(QStringLiteral("--bauds"), item);
+        if (std::find(bauds.begin(), bauds.end(), baud) == bauds.end())
+            bauds.push_back(baud);
+    }
+    return bauds;
+}
+
+std::vector<uint8_t> AddressesOf(const QString &range)
+{
+    std::set<uint8_t> addresses;
+    const QString option = QStringLiteral("--addresses");
+    for (const QString &item : range.split(QLatin1Char(','))) {
+        const QStringList ends = item.split(QLatin1Char('-'));
+        if (ends.size() > 2)
+            throw UsageError{QStringLiteral("--addresses takes addresses and ranges like 1-20, "
+                                            "not '%1'")
+                                 .arg(item)};
+        const auto first = WholeNumber(option, ends.front(), kLowestAddress, kHighestAddress);
+        const auto last = WholeNumber(option, ends.back(), kLowestAddress, kHighestAddress);
+        if (last < first)
+            throw UsageError{
+                QStringLiteral("--addresses: the range '%1' runs backwards").arg(item)};
+        for (auto a = first; a <= last; ++a)
+            addresses.insert(static_cast<uint8_t>(a));
+    }
+    return {addresses.begin(), addresses.end()};
+}
+
+Setting SettingOf(const QString &name)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (name == QLatin1String(kSettingSpecs[k].name))
+            return static_cast<Setting>(k);
+    }
+    throw UsageError{QStringLiteral("set takes alarm-high, alarm-low, hysteresis or correction, "
+                                    "not '%1'")
+                         .arg(name)};
+}
+
+void ReadSetting(Invocation &inv, const QStringList &args, bool force)
+{
+    inv.setting = SettingOf(args[0]);
+    const SettingSpec &spec = kSettingSpecs[inv.setting];
+    const QString name = QString::fromLatin1(spec.name);
+    bool ok = false;
+    const long long value = args[1].trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        throw UsageError{QStringLiteral("%1 takes a whole number, not '%2'").arg(name, args[1])};
+    if (!force && (value < spec.lowest || value > spec.highest))
+        throw UsageError{QStringLiteral("%1 ranges from %2 to %3, not %4 (--force writes it "
+                                        "all the same)")
+                             .arg(name)
+                             .arg(spec.lowest)
+                             .arg(spec.highest)
+                             .arg(value)};
+    if (value < kLowestForced || value > kHighestForced)
+        throw UsageError{QStringLiteral("%1 %2 does not fit the controller's 16-bit register "
+                                        "(%3 to %4)")
+                             .arg(name)
+                             .arg(value)
+                             .arg(kLowestForced)
+                             .arg(kHighestForced)};
+    inv.value = static_cast<int>(value);
+    inv.registerValue = RegisterValue(static_cast<double>(value)).value_or(0);
+}
+
+Format FormatOf(const QString &text)
+{
+    if (text == QLatin1String("table"))
+        return Format::Table;
+    if (text == QLatin1String("csv"))
+        return Format::Csv;
+    if (text == QLatin1String("jsonl"))
+        return Format::Jsonl;
+    throw UsageError{QStringLiteral("--format takes table, csv or jsonl, not '%1'").arg(text)};
+}
+
+void ReadPoll(Invocation &inv, const QCommandLineParser &p)
+{
+    if (!p.isSet(QStringLiteral("interval")))
+        throw UsageError{QStringLiteral("poll needs --interval")};
+    inv.intervalMs = static_cast<int>(WholeNumber(QStringLiteral("--interval"),
+                                                  p.value(QStringLiteral("interval")),
+                                                  kLowestInterval, kHighestInterval));
+    const int lineMs = LineMs(RegisterRead(inv.line.address, 3, 0, 7), inv.line.baud);
+    if (inv.intervalMs < lineMs)
+        throw UsageError{QStringLiteral("--interval %1 is shorter than a poll's %2 ms on the "
+                                        "line at %3 baud")
+                             .arg(inv.intervalMs)
+                             .arg(lineMs)
+                             .arg(inv.line.baud)};
+    const bool count = p.isSet(QStringLiteral("count"));
+    const bool duration = p.isSet(QStringLiteral("duration"));
+    if (count && duration)
+        throw UsageError{QStringLiteral("poll takes --count or --duration, not both")};
+    if (count)
+        inv.count = WholeNumber(QStringLiteral("--count"), p.value(QStringLiteral("count")), 1,
+                                std::numeric_limits<int>::max());
+    if (duration) {
+        const QString text = p.value(QStringLiteral("duration"));
+        const auto seconds = ParseNumber(text.toStdString());
+        if (!seconds || *seconds <= 0 || *seconds > kLongestDuration)
+            throw UsageError{
+                QStringLiteral("--duration takes seconds above 0, not '%1'").arg(text)};
+        // The polls that start within the duration.
+        inv.count =
+            std::max<long>(1, static_cast<long>(std::ceil(*seconds * 1000.0 / inv.intervalMs)));
+    }
+    inv.format = FormatOf(p.value(QStringLiteral("format")));
+    if (p.isSet(QStringLiteral("output"))) {
+        inv.output = p.value(QStringLiteral("output"));
+        if (inv.output.isEmpty())
+            throw UsageError{QStringLiteral("--output names no file")};
+    }
+}
+
+void ReadLine(LineOptions &line, const QCommandLineParser &p, const CommandSpec &spec)
+{
+    const auto has = [&](Opt opt) {
+        return std::find(spec.options.begin(), spec.options.end(), opt) != spec.options.end();
+    };
+    if (!p.isSet(QStringLiteral("port")))
+        throw UsageError{QStringLiteral("%1 needs --port (a device such as /dev/ttyUSB0, or COMn)")
+                             .arg(QString::fromLatin1(spec.name))};
+    line.port = p.value(QStringLiteral("port"));
+    line.device = Device(line.port);
+    if (has(Opt::Baud))
+        line.baud = Baud(QStringLiteral("--baud"), p.value(QStringLiteral("baud")));
+    if (has(Opt::Address))
+        line.address = static_cast<uint8_t>(WholeNumber(QStringLiteral("--address"),
+                                                        p.value(QStringLiteral("address")),
+                                                        kLowestAddress, kHighestAddress));
+    if (p.isSet(QStringLiteral("timeout")))
+        line.timeoutMs = static_cast<int>(WholeNumber(
+            QStringLiteral("--timeout"), p.value(QStringLiteral("timeout")), 1, kHighestTimeout));
+    line.retries = static_cast<int>(WholeNumber(
+        QStringLiteral("--retries"), p.value(QStringLiteral("retries")), 0, kHighestRetries));
+}
+
+Invocation Interpret(const CommandSpec &spec, const QCommandLineParser &p)
+{
+    const QStringList args = p.positionalArguments().mid(1);
+    if (args.size() != spec.arguments.size()) {
+        if (spec.arguments.isEmpty())
+            throw UsageError{QStringLiteral("%1 takes no arguments, not '%2'")
+                                 .arg(QString::fromLatin1(spec.name), args.join(QLatin1Char(' ')))};
+        throw UsageError{QStringLiteral("%1 takes %2")
+                             .arg(QString::fromLatin1(spec.name),
+                                  spec.arguments.join(QLatin1Char(' ')).toUpper())};
+    }
+    Invocation inv;
+    inv.command = spec.command;
+    ReadLine(inv.line, p, spec);
+    switch (spec.command) {
+    case Command::Read:
+        inv.json = p.isSet(QStringLiteral("json"));
+        break;
+    case Command::Poll:
+        ReadPoll(inv, p);
+        break;
+    case Command::Set:
+        ReadSetting(inv, args, p.isSet(QStringLiteral("force")));
+        break;
+    case Command::ChangeAddress:
+        inv.from = static_cast<uint8_t>(
+            WholeNumber(QStringLiteral("FROM"), args[0], kLowestAddress, kHighestAddress));
+        inv.to = static_cast<uint8_t>(
+            WholeNumber(QStringLiteral("TO"), args[1], kLowestAddress, kHighestAddress));
+        break;
+    case Command::Scan:
+        inv.bauds = p.isSet(QStringLiteral("bauds")) ? BaudsOf(p.value(QStringLiteral("bauds")))
+                                                     : ControllerBauds();
+        if (p.isSet(QStringLiteral("addresses")))
+            inv.addresses = AddressesOf(p.value(QStringLiteral("addresses")));
+        break;
+    case Command::Address:
+    case Command::Info:
+        break;
+    }
+    return inv;
+}
+
+Parsed Failure(const QString &command, const QString &message)
+{
+    Parsed parsed;
+    parsed.exitStatus = ExitUsage;
+    parsed.error = QStringLiteral("vt480: %1\n%2\n").arg(message, TryHelp(command));
+    return parsed;
+}
+
+Parsed Print(const QString &text)
+{
+    Parsed parsed;
+    parsed.out = text;
+    return parsed;
+}
+
+} // namespace
+
+const std::vector<qint32> &ControllerBauds()
+{
+    static const std::vector<qint32> bauds = {2400, 4800, 9600, 19200, 38400};
+    return bauds;
+}
+
+QString SettingName(Setting setting)
+{
+    return QString::fromLatin1(kSettingSpecs[setting].name);
+}
+
+Parsed ParseCommandLine(const QStringList &rawArguments)
+{
+    const QStringList arguments = WithNegativeNumbersLast(rawArguments);
+    const QString version =
+        QStringLiteral("vt480 %1\n").arg(QCoreApplication::applicationVersion());
+
+    // First the command's name, with every option known so that option values are not taken
+    // for it.
+    QCommandLineParser first;
+    const QCommandLineOption help = first.addHelpOption();
+    const QCommandLineOption versionOption = first.addVersionOption();
+    for (int o = 0; o <= static_cast<int>(Opt::Addresses); ++o)
+        first.addOption(MakeOption(static_cast<Opt>(o)));
+    const bool firstOk = first.parse(arguments);
+    const QStringList positional = first.positionalArguments();
+    if (positional.isEmpty()) {
+        if (!firstOk)
+            return Failure({}, first.errorText());
+        if (first.isSet(help))
+            return Print(TopLevelHelp());
+        if (first.isSet(versionOption))
+            return Print(version);
+        return Failure({}, QStringLiteral("no command given"));
+    }
+    const QString name = positional.front();
+    const auto spec = std::find_if(Commands().begin(), Commands().end(), [&](const CommandSpec &s) {
+        return name == QLatin1String(s.name);
+    });
+    if (spec == Commands().end())
+        return Failure({}, QStringLiteral("unknown command '%1'").arg(name));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QString::fromLatin1(spec->summary));
+    p.addHelpOption();
+    p.addVersionOption();
+    p.addPositionalArgument(name, QStringLiteral("The command."), name);
+    for (const QString &argument : spec->arguments)
+        p.addPositionalArgument(argument.toUpper(), {}, argument.toUpper());
+    for (Opt opt : spec->options)
+        p.addOption(MakeOption(opt));
+    if (!p.parse(arguments))
+        return Failure(name, p.errorText());
+    if (p.isSet(QStringLiteral("help")))
+        return Print(p.helpText());
+    if (p.isSet(QStringLiteral("version")))
+        return Print(version);
+    try {
+        Parsed parsed;
+        parsed.invocation = Interpret(*spec, p);
+        return parsed;
+    } catch (const UsageError &error) {
+        return Failure(name, error.message);
+    }
+}
+
+} // namespace vt480::cli

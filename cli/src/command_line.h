@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vt480::cli {
+
+// The program's exit status.
+enum ExitStatus : int {
+    ExitDone = 0,
+    ExitDeviceFault = 1, // the device did not answer as it should
+    ExitUsage = 2,
+    ExitPortFailed = 3, // the port could not be opened, or went away
+};
+
+enum class Command { Read, Poll, Set, Address, ChangeAddress, Info, Scan };
+enum class Format { Table, Csv, Jsonl };
+
+// The four settings in the order of their registers (0A00 + 2k).
+enum Setting : int { AlarmHigh = 0, AlarmLow = 1, Hysteresis = 2, Correction = 3 };
+
+struct LineOptions
+{
+    QString port;   // as given: a device path or COMn
+    QString device; // the device it names; empty: a COM number that opens nothing now
+    qint32 baud = 9600;
+    uint8_t address = 1;
+    std::optional<int> timeoutMs; // nothing: the reply's line time and a margin
+    int retries = 0;
+};
+
+struct Invocation
+{
+    Command command = Command::Read;
+    LineOptions line;
+
+    bool json = false; // read
+
+    int intervalMs = 0;        // poll
+    std::optional<long> count; // polls to make; nothing: until stopped
+    Format format = Format::Table;
+    QString output; // empty: standard output
+
+    Setting setting = AlarmHigh; // set
+    int value = 0;
+    uint16_t registerValue = 0;
+
+    uint8_t from = 0; // change-address
+    uint8_t to = 0;
+
+    std::vector<qint32> bauds;      // scan
+    std::vector<uint8_t> addresses; // scan: addresses read one by one
+};
+
+struct Parsed
+{
+    std::optional<Invocation> invocation; // nothing: print and exit with exitStatus
+    int exitStatus = ExitDone;
+    QString out;   // for standard output (help, version)
+    QString error; // for standard error
+};
+
+// The rates the controller speaks.
+const std::vector<qint32> &ControllerBauds();
+
+// The name of a setting as the command line spells it ("alarm-high").
+QString SettingName(Setting setting);
+
+// The whole command line, program name first. Every check of the operator's input is made here,
+// before anything touches the line.
+Parsed ParseCommandLine(const QStringList &arguments);
+
+} // namespace vt480::cli

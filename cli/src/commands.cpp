@@ -1,0 +1,345 @@
+#include "commands.h"
+
+#include "exchange.h"
+#include "poll.h"
+#include "rows.h"
+#include "stop_signals.h"
+#include "transport.h"
+
+#include "protocol/decode.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vt480::cli {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Time a device may take beyond the line's own: its turnaround and an adapter's latency.
+constexpr int kMarginMs = 100;
+// A scan waits less: a device that is there answers well within it.
+constexpr int kScanMarginMs = 50;
+
+std::span<const uint8_t> BytesOf(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
+            static_cast<size_t>(bytes.size())};
+}
+
+void Print(const std::string &text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// The first text a reply's decoding writes into a box, as the window would show it.
+std::optional<std::string> DecodedText(const Outcome &outcome, int16_t replyKind,
+                                       BoxWrite::Target target)
+{
+    for (const BoxWrite &write : DecodeReply(BytesOf(outcome.bytes), replyKind, "0")) {
+        if (write.target == target && write.action == BoxWrite::Action::SetText)
+            return write.text;
+    }
+    return std::nullopt;
+}
+
+class Session
+{
+public:
+    explicit Session(const LineOptions &line) : m_line(line) {}
+
+    // Opens the port at a rate; false (with the message said) when it cannot be opened.
+    bool open(qint32 baud)
+    {
+        // The port at the last rate is closed first: a device is opened by one holder at a time.
+        m_exchange.reset();
+        m_opened = {};
+        if (m_line.device.isEmpty()) {
+            std::fprintf(stderr,
+                         "vt480: cannot open the port: %s opens nothing here, no serial port "
+                         "has that number; VT480_%s names a device for it\n",
+                         qPrintable(m_line.port), qPrintable(m_line.port.toUpper()));
+            return false;
+        }
+        m_opened = OpenPort(m_line.device, LineSettings{baud});
+        m_baud = baud;
+        if (!m_opened.result) {
+            reportOpenFailure();
+            return false;
+        }
+        m_exchange = std::make_unique<Exchange>(*m_opened.port, baud);
+        return true;
+    }
+
+    Outcome ask(const Request &request, int marginMs = kMarginMs)
+    {
+        const milliseconds timeout(m_line.timeoutMs.value_or(LineMs(request, m_baud) + marginMs));
+        return m_exchange->ask(request, timeout, m_line.retries);
+    }
+
+    // The exit status of a request that did not end well, with the message said.
+    int fail(const char *what, uint8_t address, const Outcome &outcome) const
+    {
+        if (outcome.end == Outcome::End::PortLost) {
+            std::fprintf(stderr, "vt480: %s: %s\n", qPrintable(m_line.device),
+                         qPrintable(outcome.portError));
+            return ExitPortFailed;
+        }
+        std::string reason = Reason(outcome);
+        if (outcome.end == Outcome::End::Timeout)
+            reason += " after " + std::to_string(outcome.waited.count()) + " ms";
+        if (outcome.attempts > 1)
+            reason += " (" + std::to_string(outcome.attempts) + " attempts)";
+        std::fprintf(stderr, "vt480: %s of address %d at %d baud on %s: %s\n", what, address,
+                     static_cast<int>(m_baud), qPrintable(m_line.device), reason.c_str());
+        return ExitDeviceFault;
+    }
+
+    Port &port() { return *m_opened.port; }
+
+private:
+    void reportOpenFailure() const
+    {
+        const CommResult &r = m_opened.result;
+        std::fprintf(stderr, "vt480: cannot open the port: %s\n", qPrintable(r.reason));
+        switch (r.error) {
+        case CommError::PermissionDenied:
+            std::fprintf(stderr, "vt480: on Linux only members of the dialout group may open "
+                                 "serial devices: sudo usermod -aG dialout \"$USER\", then log "
+                                 "out and in again\n");
+            break;
+        case CommError::Busy:
+            std::fprintf(stderr, "vt480: another program holds the port; 'fuser %s' names it\n",
+                         qPrintable(m_line.device));
+            break;
+        case CommError::NoSuchDevice:
+            if (m_line.port != m_line.device)
+                std::fprintf(stderr, "vt480: %s is %s here; VT480_%s names another device\n",
+                             qPrintable(m_line.port), qPrintable(m_line.device),
+                             qPrintable(m_line.port.toUpper()));
+            break;
+        default:
+            break;
+        }
+    }
+
+    const LineOptions &m_line;
+    OpenedPort m_opened;
+    std::unique_ptr<Exchange> m_exchange;
+    qint32 m_baud = 9600;
+};
+
+int Read(Session &session, const Invocation &inv)
+{
+    const Outcome outcome = session.ask(RegisterRead(inv.line.address, 3, 0, 7));
+    if (!outcome.good())
+        return session.fail("register read", inv.line.address, outcome);
+    const auto values = ValuesOf(BytesOf(outcome.bytes));
+    if (!values)
+        return session.fail("register read", inv.line.address, outcome);
+    Print(inv.json ? ValuesJson(*values) : ValuesText(*values));
+    return ExitDone;
+}
+
+int Set(Session &session, const Invocation &inv)
+{
+    const Outcome outcome =
+        session.ask(SettingWrite(inv.line.address, inv.setting, inv.registerValue));
+    if (!outcome.good())
+        return session.fail("setting write", inv.line.address, outcome);
+    Print(SettingName(inv.setting).toStdString() + ' ' + std::to_string(inv.value) + '\n');
+    return ExitDone;
+}
+
+// Every controller answers the address read, so on a bus of several the answers collide.
+void HintAtSeveralControllers(const Outcome &outcome)
+{
+    if (outcome.end != Outcome::End::PortLost && outcome.check.received > 0)
+        std::fprintf(stderr, "vt480: a garbled answer to the address read: is more than one "
+                             "controller on the bus?\n");
+}
+
+int Address(Session &session, const Invocation &)
+{
+    const Request request = AddressRead();
+    const Outcome outcome = session.ask(request);
+    if (!outcome.good()) {
+        const int status = session.fail("address read", request.frame[0], outcome);
+        HintAtSeveralControllers(outcome);
+        return status;
+    }
+    Print(DecodedText(outcome, EchoAddr, BoxWrite::Target::txtSetID0).value_or("?") + '\n');
+    return ExitDone;
+}
+
+int ChangeAddress(Session &session, const Invocation &inv)
+{
+    const Outcome outcome = session.ask(AddressChange(inv.from, inv.to));
+    if (!outcome.good())
+        return session.fail("address change", inv.from, outcome);
+    Print("address " + std::to_string(inv.from) + " changed to " + std::to_string(inv.to) + '\n');
+    return ExitDone;
+}
+
+// The device-information text of a good reply, fit for a terminal.
+std::optional<std::string> InfoOf(const Outcome &outcome)
+{
+    if (!outcome.good())
+        return std::nullopt;
+    const auto text = DecodedText(outcome, DevInfo, BoxWrite::Target::TXTtype);
+    return text ? std::optional(PrintableInfo(*text)) : std::nullopt;
+}
+
+int Info(Session &session, const Invocation &inv)
+{
+    const Outcome outcome = session.ask(DeviceInfoRead(inv.line.address));
+    const auto text = InfoOf(outcome);
+    if (!text)
+        return session.fail("device-information read", inv.line.address, outcome);
+    Print(*text + '\n');
+    return ExitDone;
+}
+
+int Scan(Session &session, const Invocation &inv)
+{
+    bool header = false;
+    int found = 0;
+    for (const qint32 baud : inv.bauds) {
+        if (!session.open(baud))
+            return ExitPortFailed;
+        std::set<uint8_t> here;
+        const Outcome reply = session.ask(AddressRead(), kScanMarginMs);
+        if (reply.end == Outcome::End::PortLost)
+            return session.fail("address read", 250, reply);
+        if (reply.good()) {
+            here.insert(static_cast<uint8_t>(reply.bytes[0]));
+        } else if (reply.check.received > 0) {
+            std::fprintf(stderr, "vt480: %d baud: the address read got %s\n",
+                         static_cast<int>(baud), Reason(reply).c_str());
+            HintAtSeveralControllers(reply);
+        }
+        for (const uint8_t address : inv.addresses) {
+            if (here.count(address))
+                continue;
+            const Outcome o = session.ask(RegisterRead(address, 3, 0, 1), kScanMarginMs);
+            if (o.end == Outcome::End::PortLost)
+                return session.fail("register read", address, o);
+            // A refusal is an answer too: a device is there.
+            if (o.good() ||
+                (o.end == Outcome::End::Reply && o.check.verdict == ReplyVerdict::Exception))
+                here.insert(address);
+        }
+        for (const uint8_t address : here) {
+            const std::string info =
+                InfoOf(session.ask(DeviceInfoRead(address), kScanMarginMs)).value_or("-");
+            if (!header) {
+                Print("baud    address  info\n");
+                header = true;
+            }
+            char row[64];
+            std::snprintf(row, sizeof row, "%-7d %-8d ", static_cast<int>(baud), address);
+            Print(row + info + '\n');
+            ++found;
+        }
+    }
+    if (found == 0) {
+        QStringList rates;
+        for (const qint32 baud : inv.bauds)
+            rates << QString::number(baud);
+        std::fprintf(stderr, "vt480: no controller answered on %s at %s baud\n",
+                     qPrintable(inv.line.device), qPrintable(rates.join(QStringLiteral(", "))));
+        return ExitDeviceFault;
+    }
+    return ExitDone;
+}
+
+// The file the rows go to, opened to append; nothing (with the message said) when it cannot be.
+std::FILE *OpenRows(const QString &path, bool &startsNew)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::FILE *file = std::fopen(name.constData(), "ae");
+    if (!file) {
+        std::fprintf(stderr, "vt480: cannot write %s: %s\n", name.constData(),
+                     std::strerror(errno));
+        return nullptr;
+    }
+    struct stat info
+    {
+    };
+    startsNew = ::fstat(::fileno(file), &info) != 0 || info.st_size == 0;
+    return file;
+}
+
+int Poll(Session &session, const Invocation &inv, std::FILE *rows, bool header)
+{
+    PollRun run(session.port(), inv, rows);
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, &PollRun::stop);
+    std::optional<int> status;
+    QObject::connect(&run, &PollRun::ended, &run, [&](int s) {
+        status = s;
+        QCoreApplication::exit(s);
+    });
+    run.start(header);
+    // The run may end before the loop runs (a port already gone), and exit() is lost then.
+    if (!status)
+        QCoreApplication::exec();
+    return status.value_or(ExitDone);
+}
+
+} // namespace
+
+int RunCommand(const Invocation &inv)
+{
+    // An output file is checked before the line is touched: a wrong path is a usage error.
+    std::FILE *rows = stdout;
+    bool header = true;
+    if (inv.command == Command::Poll && !inv.output.isEmpty()) {
+        rows = OpenRows(inv.output, header);
+        if (!rows)
+            return ExitUsage;
+    }
+    Session session(inv.line);
+    int status = ExitPortFailed;
+    if (inv.command == Command::Scan) {
+        status = Scan(session, inv);
+    } else if (session.open(inv.line.baud)) {
+        switch (inv.command) {
+        case Command::Read:
+            status = Read(session, inv);
+            break;
+        case Command::Poll:
+            status = Poll(session, inv, rows, header);
+            break;
+        case Command::Set:
+            status = Set(session, inv);
+            break;
+        case Command::Address:
+            status = Address(session, inv);
+            break;
+        case Command::ChangeAddress:
+            status = ChangeAddress(session, inv);
+            break;
+        case Command::Info:
+            status = Info(session, inv);
+            break;
+        case Command::Scan:
+            break;
+        }
+    }
+    if (rows != stdout)
+        std::fclose(rows);
+    return status;
+}
+
+} // namespace vt480::cli

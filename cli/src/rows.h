@@ -1,0 +1,51 @@
+#pragma once
+
+#include "command_line.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vt480::cli {
+
+// The seven values of the register read, in register order, by the names the output gives them.
+inline constexpr std::array<std::string_view, 7> kValueNames = {
+    "measured", "relay1", "relay2", "alarm_high", "alarm_low", "hysteresis", "correction"};
+
+// The values as the window shows them ("23.5", "0", "-10").
+using Values = std::array<std::string, 7>;
+
+// The values in the reply to the seven-register read from register 0; nothing when the reply
+// does not carry all seven.
+std::optional<Values> ValuesOf(std::span<const uint8_t> reply);
+
+// One name and value a line, names aligned.
+std::string ValuesText(const Values &values);
+// One JSON object; the values are the window's texts, which are JSON numbers as they stand.
+std::string ValuesJson(const Values &values);
+
+// The time now as ISO 8601 local time to the millisecond, with its offset from UTC
+// ("2026-12-31T11:10:06.051+01:00").
+std::string Timestamp();
+
+// The device-information text fit for a terminal: trailing blanks and NULs dropped, control
+// characters written as \xNN.
+std::string PrintableInfo(std::string_view utf8);
+
+// Rows of a poll run, each a whole line with its newline.
+class RowFormat
+{
+public:
+    explicit RowFormat(Format format) : m_format(format) {}
+
+    std::string header() const; // empty for JSON lines
+    std::string good(const std::string &time, const Values &values) const;
+    std::string failed(const std::string &time, const std::string &reason) const;
+
+private:
+    Format m_format;
+};
+
+} // namespace vt480::cli

@@ -1,0 +1,15 @@
+#include "transport.h"
+
+#include "serial/serial_port.h"
+
+namespace vt480::cli {
+
+OpenedPort OpenPort(const QString &device, const LineSettings &settings)
+{
+    OpenedPort opened;
+    opened.port = std::make_unique<SerialPort>();
+    opened.result = opened.port->open(device, settings);
+    return opened;
+}
+
+} // namespace vt480::cli

@@ -1,0 +1,146 @@
+// Bad input on the command line: exit status 2, a message that names the mistake, and not one
+// byte on the line.
+
+#include "cli_fixture.h"
+#include "support/pty_pair.h"
+
+#include <QCoreApplication>
+
+namespace vt480::testing {
+namespace {
+
+TEST(Usage, MistakesAreRefusedBeforeTheLine)
+{
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    const QString port = pty.slavePath();
+    const QTemporaryDir dir;
+    const struct
+    {
+        QStringList args; // "PORT" stands for the pseudo-terminal
+        const char *message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate", "--port", "PORT"}, "unknown command 'frobnicate'"},
+        {{"--port", "PORT"}, "no command given"},
+        {{"read", "--bogus"}, "Unknown option 'bogus'"},
+        {{"read"}, "read needs --port"},
+        {{"read", "--port"}, "Missing value after '--port'"},
+        {{"read", "--port", ""}, "--port names no device"},
+        {{"read", "--port", "COM0"}, "the COM ports are COM1 to COM25, not 'COM0'"},
+        {{"read", "--port", "COM26"}, "the COM ports are COM1 to COM25, not 'COM26'"},
+        {{"read", "--port", "PORT", "extra"}, "read takes no arguments, not 'extra'"},
+        {{"read", "--port", "PORT", "--baud", "1200"},
+         "--baud takes one of the controller's rates"},
+        {{"read", "--port", "PORT", "--baud", "fast"}, "not 'fast'"},
+        {{"read", "--port", "PORT", "--address", "0"},
+         "--address takes a whole number from 1 to 250"},
+        {{"read", "--port", "PORT", "--address", "251"}, "not '251'"},
+        {{"read", "--port", "PORT", "--address", "1.5"}, "not '1.5'"},
+        {{"read", "--port", "PORT", "--timeout", "0"}, "--timeout takes a whole number from 1"},
+        {{"read", "--port", "PORT", "--timeout", "-5"}, "not '-5'"},
+        {{"read", "--port", "PORT", "--retries", "11"},
+         "--retries takes a whole number from 0 to 10"},
+        {{"read", "--port", "PORT", "--interval", "100"}, "Unknown option 'interval'"},
+        {{"poll", "--port", "PORT"}, "poll needs --interval"},
+        {{"poll", "--port", "PORT", "--interval", "49"},
+         "--interval takes a whole number from 50 to 60000"},
+        {{"poll", "--port", "PORT", "--interval", "60001"}, "not '60001'"},
+        {{"poll", "--port", "PORT", "--interval", "50", "--baud", "2400"},
+         "--interval 50 is shorter than a poll's 113 ms on the line at 2400 baud"},
+        {{"poll", "--port", "PORT", "--interval", "100", "--count", "0"},
+         "--count takes a whole number from 1"},
+        {{"poll", "--port", "PORT", "--interval", "100", "--count", "2", "--duration", "1"},
+         "poll takes --count or --duration, not both"},
+        {{"poll", "--port", "PORT", "--interval", "100", "--duration", "0"},
+         "--duration takes seconds above 0"},
+        {{"poll", "--port", "PORT", "--interval", "100", "--duration", "nan"}, "not 'nan'"},
+        {{"poll", "--port", "PORT", "--interval", "100", "--format", "xml"},
+         "--format takes table, csv or jsonl, not 'xml'"},
+        {{"poll", "--port", "PORT", "--interval", "100", "--output", "DIR/missing/rows.csv"},
+         "cannot write DIR/missing/rows.csv: No such file or directory"},
+        {{"set", "--port", "PORT"}, "set takes NAME VALUE"},
+        {{"set", "alarm-high", "--port", "PORT"}, "set takes NAME VALUE"},
+        {{"set", "colour", "5", "--port", "PORT"},
+         "set takes alarm-high, alarm-low, hysteresis or correction, not 'colour'"},
+        {{"set", "alarm-high", "hot", "--port", "PORT"},
+         "alarm-high takes a whole number, not 'hot'"},
+        {{"set", "alarm-high", "12.5", "--port", "PORT"}, "not '12.5'"},
+        {{"set", "alarm-high", "0", "--port", "PORT"},
+         "alarm-high ranges from 1 to 999, not 0 (--force"},
+        {{"set", "alarm-high", "1000", "--port", "PORT"},
+         "alarm-high ranges from 1 to 999, not 1000"},
+        {{"set", "alarm-low", "-1", "--port", "PORT"}, "alarm-low ranges from 0 to 999, not -1"},
+        {{"set", "hysteresis", "1000", "--port", "PORT"},
+         "hysteresis ranges from 0 to 999, not 1000"},
+        {{"set", "correction", "-100", "--port", "PORT"},
+         "correction ranges from -99 to 99, not -100"},
+        {{"set", "correction", "100", "--port", "PORT"},
+         "correction ranges from -99 to 99, not 100"},
+        {{"set", "alarm-high", "65536", "--force", "--port", "PORT"},
+         "alarm-high 65536 does not fit the controller's 16-bit register (-32768 to 65535)"},
+        {{"set", "correction", "-32769", "--force", "--port", "PORT"}, "does not fit"},
+        {{"change-address", "1", "--port", "PORT"}, "change-address takes FROM TO"},
+        {{"change-address", "0", "5", "--port", "PORT"},
+         "FROM takes a whole number from 1 to 250, not '0'"},
+        {{"change-address", "1", "251", "--port", "PORT"},
+         "TO takes a whole number from 1 to 250, not '251'"},
+        {{"change-address", "1", "-3", "--port", "PORT"}, "not '-3'"},
+        {{"change-address", "one", "5", "--port", "PORT"}, "not 'one'"},
+        {{"change-address", "1", "5", "--address", "3", "--port", "PORT"},
+         "Unknown option 'address'"},
+        {{"scan", "--port", "PORT", "--baud", "9600"}, "Unknown option 'baud'"},
+        {{"scan", "--port", "PORT", "--bauds", "9600,1234"},
+         "--bauds takes one of the controller's rates"},
+        {{"scan", "--port", "PORT", "--addresses", "0-5"},
+         "--addresses takes a whole number from 1 to 250, not '0'"},
+        {{"scan", "--port", "PORT", "--addresses", "9-3"}, "the range '9-3' runs backwards"},
+        {{"scan", "--port", "PORT", "--addresses", "1-2-3"}, "not '1-2-3'"},
+        {{"scan", "--port", "PORT", "--addresses", "x"}, "not 'x'"},
+    };
+    for (const auto &c : cases) {
+        QStringList args;
+        for (const QString &arg : c.args)
+            args << QString(arg)
+                        .replace(QLatin1String("PORT"), port)
+                        .replace(QLatin1String("DIR"), dir.path());
+        const QString message =
+            QString::fromLatin1(c.message).replace(QLatin1String("DIR"), dir.path());
+        const CliResult r = RunCli(args);
+        const std::string row = args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.exitCode, 2) << row << '\n' << Said(r);
+        EXPECT_TRUE(r.err.startsWith(QLatin1String("vt480: "))) << row << '\n' << Said(r);
+        EXPECT_TRUE(r.err.contains(message)) << row << "\nwanted: " << c.message << '\n' << Said(r);
+        EXPECT_TRUE(r.out.isEmpty()) << row << '\n' << Said(r);
+    }
+    EXPECT_TRUE(pty.readAvailable().isEmpty());
+}
+
+TEST(Usage, HelpAndVersion)
+{
+    const struct
+    {
+        QStringList args;
+        const char *text;
+    } cases[] = {
+        {{"--help"}, "Usage: vt480 <command> [options]"}, {{"--version"}, "vt480 "},
+        {{"poll", "--help"}, "--interval <ms>"},          {{"set", "--help"}, "correction -99..99"},
+        {{"scan", "--help"}, "--addresses <range>"},
+    };
+    for (const auto &c : cases) {
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.text))) << c.text << '\n' << Said(r);
+        EXPECT_TRUE(r.err.isEmpty()) << Said(r);
+    }
+}
+
+} // namespace
+} // namespace vt480::testing
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
