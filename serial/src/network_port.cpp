@@ -247,6 +247,8 @@ CommResult NetworkPort::write(const QByteArray &bytes)
             m_sent.pop_back();
         return Failure(CommError::WriteFailed, m_device, m_socket->errorString());
     }
+    // Qt would send from the next turn of the event loop; the request goes to the system now.
+    m_socket->flush();
     return {};
 }
 
