@@ -1,0 +1,104 @@
+// The console against the simulated controller behind a serial device server on a loopback port,
+// in both forms: its bytes as they are (rtu+tcp://) and Modbus TCP (tcp://).
+
+#include "net_fixture.h"
+
+#include <ostream>
+
+namespace vt480::testing {
+namespace {
+
+struct Form
+{
+    const char *name;
+    const char *mode; // --tcp-mode
+    const char *scheme;
+};
+
+std::ostream &operator<<(std::ostream &out, const Form &form)
+{
+    return out << form.name;
+}
+
+class SimulatorTest : public ServerConsoleTest, public ::testing::WithParamInterface<Form>
+{
+protected:
+    // vt480-sim on a port the system picks, with these options; COM1 names it.
+    void StartUpOnSimulator(QStringList options = {})
+    {
+        options << QStringLiteral("--tcp") << QStringLiteral("0") << QStringLiteral("--tcp-mode")
+                << QString::fromLatin1(GetParam().mode);
+        ASSERT_TRUE(sim.start(QStringLiteral(VT480_SIM_PATH), options)) << sim.errors();
+        ASSERT_TRUE(sim.url().startsWith(QLatin1String(GetParam().scheme) + "://127.0.0.1:"))
+            << sim.url().toStdString();
+        StartUpOn(sim.url());
+    }
+
+    ServerProcess sim;
+};
+
+TEST_P(SimulatorTest, OneClickReadsTheValues)
+{
+    ASSERT_NO_FATAL_FAILURE(StartUpOnSimulator());
+    for (QLineEdit *box : form->txtValue)
+        box->setText(QStringLiteral("?"));
+
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.errors();
+    const QString reply = Text(form->txtState);
+    EXPECT_EQ(QByteArray::fromHex(reply.toLatin1()).size(), 19) << reply.toStdString();
+    EXPECT_TRUE(reply.startsWith(" 01 03 0E")) << reply.toStdString();
+    // The room drifts around 23.5; the settings are the factory's.
+    const QStringList values = Values();
+    EXPECT_NEAR(values[0].toDouble(), 23.5, 3.0) << values[0].toStdString();
+    EXPECT_EQ(values.mid(3), QStringList({"300", "100", "5", "0"}));
+    EXPECT_EQ(form->FrontImage(), Indicator::Connected);
+    EXPECT_TRUE(boxes.shown.empty()) << sim.errors();
+}
+
+TEST_P(SimulatorTest, ASettingWriteIsReadBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartUpOnSimulator());
+    form->txtValue[6]->setText(QStringLiteral("-10"));
+    ASSERT_TRUE(ClickForReply(form->cmdSet[3])) << sim.errors();
+    // The echo of the request; the console takes it once six bytes are in, which over the
+    // line's bytes may be before the check has come.
+    EXPECT_TRUE(Text(form->txtState).startsWith(" 01 06 0A 06 FF F6"))
+        << Text(form->txtState).toStdString();
+    Spin(300); // the line goes quiet: the controller hears nothing while it answers
+
+    form->txtValue[6]->setText(QStringLiteral("?"));
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.errors();
+    EXPECT_EQ(Text(form->txtValue[6]), "-10");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_P(SimulatorTest, TheAddressReadFindsTheControllersAddress)
+{
+    // The controller answers from its own address; behind the Modbus TCP gateway that address
+    // comes back as the reply's unit id.
+    ASSERT_NO_FATAL_FAILURE(StartUpOnSimulator({"--address", "7"}));
+    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << sim.errors();
+    EXPECT_TRUE(Text(form->txtState).startsWith(" 07 03 02")) << Text(form->txtState).toStdString();
+    EXPECT_EQ(Text(form->txtSetID[0]), "7");
+    EXPECT_EQ(Text(form->txtStationID), "7");
+}
+
+TEST_P(SimulatorTest, AConnectionCutWhileCyclingStopsTheCycleWithTheMessageOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartUpOnSimulator({"--vanish-after", "1.5"}));
+    CycleUntilCut([&] { EXPECT_TRUE(WaitFor([&] { return !sim.running(); }, 15000)); });
+
+    // Nothing listens there now: opening the port again fails with the system's reason.
+    form->cmdCom->click();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(boxes.shown.back().informative.contains("refused", Qt::CaseInsensitive))
+        << boxes.shown.back().informative.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, SimulatorTest,
+                         ::testing::Values(Form{"RtuOverTcp", "rtu", "rtu+tcp"},
+                                           Form{"ModbusTcp", "mbap", "tcp"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vt480::testing
