@@ -3,6 +3,8 @@
 #include "sim/gateway.h"
 #include "sim/options.h"
 
+#include "hex_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,11 +16,7 @@ namespace {
 
 Bytes Hex(std::string_view text)
 {
-    Bytes bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(
-            static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return bytes;
+    return test::HexBytes(text);
 }
 
 TEST(ModbusTcpGateway, PutsRequestsOnTheLineAndRepliesBackUnderTheirTransaction)

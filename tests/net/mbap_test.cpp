@@ -3,6 +3,8 @@
 
 #include "protocol/mbap.h"
 
+#include "hex_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,11 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Hex(std::string_view text)
 {
-    Bytes bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(
-            static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return bytes;
+    return test::HexBytes(text);
 }
 
 TEST(MbapFromRtu, PutsThePduBehindAHeaderWithTheTransactionAndUnit)
