@@ -3,7 +3,7 @@
 #include "sim/gateway.h"
 #include "sim/options.h"
 
-#include "hex_bytes.h"
+#include "hex.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 Bytes Hex(std::string_view text)
 {
-    return test::HexBytes(text);
+    return test::FromHex(text);
 }
 
 TEST(ModbusTcpGateway, PutsRequestsOnTheLineAndRepliesBackUnderTheirTransaction)

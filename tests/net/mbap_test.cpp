@@ -3,7 +3,7 @@
 
 #include "protocol/mbap.h"
 
-#include "hex_bytes.h"
+#include "hex.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Hex(std::string_view text)
 {
-    return test::HexBytes(text);
+    return test::FromHex(text);
 }
 
 TEST(MbapFromRtu, PutsThePduBehindAHeaderWithTheTransactionAndUnit)

@@ -1,69 +1,18 @@
 #pragma once
 
-// The console in this process, offscreen, with COM1 naming a server on a loopback port: a
-// process of its own that prints the device name it is opened by as its first line.
+// The console in this process, offscreen, with COM1 naming a server on a loopback port (the
+// simulator or another program, started as the support library starts the simulator: it prints
+// the device name it is opened by first).
 
 #include "console_fixture.h"
+#include "simulator.h"
 
-#include <QProcess>
 #include <QStringList>
+#include <functional>
 
 namespace vt480::testing {
 
 inline const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
-
-class ServerProcess
-{
-public:
-    ServerProcess() { m_process.setProcessChannelMode(QProcess::SeparateChannels); }
-    ServerProcess(const ServerProcess &) = delete;
-    ServerProcess &operator=(const ServerProcess &) = delete;
-    ~ServerProcess() { kill(); }
-
-    // Starts it and waits for the device name it prints first.
-    bool start(const QString &program, const QStringList &args, int boundMs = 20000)
-    {
-        m_process.start(program, args);
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine()) {
-            if (clock.elapsed() > boundMs ||
-                (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning))
-                return false;
-        }
-        m_url = QString::fromUtf8(m_process.readLine()).trimmed();
-        return !m_url.isEmpty();
-    }
-    QString url() const { return m_url; }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-    // The lines it printed after the device name, so far.
-    QStringList lines()
-    {
-        m_lines += QString::fromUtf8(m_process.readAllStandardOutput())
-                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return m_lines;
-    }
-    // What it wrote to standard error so far, for a failing test's message.
-    std::string errors()
-    {
-        m_errors += QString::fromUtf8(m_process.readAllStandardError());
-        return m_errors.toStdString();
-    }
-    // Gone at once, as a server that loses its power: the system closes its connections.
-    bool kill()
-    {
-        if (!running())
-            return true;
-        m_process.kill();
-        return m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_url;
-    QStringList m_lines;
-    QString m_errors;
-};
 
 class ServerConsoleTest : public ConsoleTest
 {

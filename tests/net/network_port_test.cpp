@@ -4,7 +4,7 @@
 
 #include "serial/network_port.h"
 #include "serial/qt_serial_control.h"
-#include "support/pty_pair.h"
+#include "wait.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -26,8 +26,8 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os)
 namespace vt480 {
 namespace {
 
-using test::SpinFor;
-using test::SpinUntil;
+using test::Spin;
+using test::WaitFor;
 
 constexpr int16_t kPort = 7;
 constexpr int kSettleMs = 300; // long enough for bytes that are due to arrive
@@ -67,7 +67,7 @@ public:
     // The connection the port made, once it is there.
     QTcpSocket *accepted()
     {
-        if (!SpinUntil([&] { return m_server.hasPendingConnections(); }))
+        if (!WaitFor([&] { return m_server.hasPendingConnections(); }))
             return nullptr;
         m_socket.reset(m_server.nextPendingConnection());
         return m_socket.get();
@@ -75,7 +75,7 @@ public:
     QByteArray read(qsizetype count)
     {
         QByteArray got;
-        SpinUntil([&] {
+        WaitFor([&] {
             got += m_socket->readAll();
             return got.size() >= count;
         });
@@ -127,7 +127,7 @@ protected:
     }
     bool waitReceived(qsizetype count)
     {
-        return SpinUntil([&] { return received.size() >= count; });
+        return WaitFor([&] { return received.size() >= count; });
     }
 
     Peer peer;
@@ -145,14 +145,14 @@ TEST_F(NetworkControlTest, RtuOverTcpCarriesTheBytesAsTheyAre)
     const QByteArray request = kRead7 + Hex("000a0d1113031a7fff") + Hex("01030000000704ff");
     ASSERT_TRUE(comm.Output(request));
     EXPECT_EQ(peer.read(request.size()), request);
-    ASSERT_TRUE(SpinUntil([&] { return comm.OutBufferCount() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return comm.OutBufferCount() == 0; }));
 
     // A reply in two pieces comes back whole, in order, nothing added.
     peer.write(kRead7Reply.left(5));
     ASSERT_TRUE(waitReceived(5));
     peer.write(kRead7Reply.mid(5));
     ASSERT_TRUE(waitReceived(kRead7Reply.size()));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(received, kRead7Reply);
 }
 
@@ -163,18 +163,18 @@ TEST_F(NetworkControlTest, ModbusTcpSendsEachRequestUnderANewTransactionAndHands
     ASSERT_TRUE(comm.Output(kRead7));
     EXPECT_EQ(peer.read(12), Hex("000100000006010300000007"));
     // The console counts what it handed over: the RTU frame's 8 bytes, not the 12 on the socket.
-    EXPECT_TRUE(SpinUntil([&] { return comm.OutBufferCount() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return comm.OutBufferCount() == 0; }));
 
     // A reply cut in the middle of its header and of its PDU comes back as the line's bytes.
     const QByteArray reply = ModbusTcpReply(1);
     peer.write(reply.left(3));
-    SpinFor(50);
+    Spin(50);
     peer.write(reply.mid(3, 10));
-    SpinFor(50);
+    Spin(50);
     EXPECT_TRUE(received.isEmpty()) << "handed over before the message was whole";
     peer.write(reply.mid(13));
     ASSERT_TRUE(waitReceived(kRead7Reply.size()));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(received, kRead7Reply);
 
     // The next request counts on; a second answer to the first is dropped, as are stale ones.
@@ -183,7 +183,7 @@ TEST_F(NetworkControlTest, ModbusTcpSendsEachRequestUnderANewTransactionAndHands
     EXPECT_EQ(peer.read(12), Hex("000200000006010300000007"));
     peer.write(ModbusTcpReply(1) + ModbusTcpReply(7) + ModbusTcpReply(2) + ModbusTcpReply(2));
     ASSERT_TRUE(waitReceived(kRead7Reply.size()));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(received, kRead7Reply);
 }
 
@@ -197,7 +197,7 @@ TEST_F(NetworkControlTest, ModbusTcpTakesTheUnitIdFromTheNameAndTheReplysUnitAsI
     // pymodbus computes it).
     peer.write(Hex("000100000005110302000a"));
     ASSERT_TRUE(waitReceived(7));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(received, Hex("110302000af980"));
 }
 
@@ -210,13 +210,13 @@ TEST_F(NetworkControlTest, ModbusTcpKeepsTheStreamCutAtMessagesAcrossTheConsoles
     // Half of a late reply has come when the console empties the input and asks again.
     const QByteArray late = ModbusTcpReply(1);
     peer.write(late.left(10));
-    SpinFor(50);
+    Spin(50);
     ASSERT_TRUE(comm.setInBufferCount(0));
     ASSERT_TRUE(comm.Output(kRead7));
     ASSERT_EQ(peer.read(12).size(), 12);
     peer.write(late.mid(10) + ModbusTcpReply(2));
     ASSERT_TRUE(waitReceived(kRead7Reply.size()));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(received, kRead7Reply);
 }
 
@@ -228,7 +228,7 @@ TEST_F(NetworkControlTest, ModbusTcpDropsWhatIsNotModbusTcpAndReadsOnAfterIt)
 
     // A server that passes the line's bytes as they are: nothing reaches the console.
     peer.write(kRead7Reply);
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_TRUE(received.isEmpty());
     EXPECT_TRUE(comm.PortOpen());
 
@@ -247,7 +247,7 @@ TEST_F(NetworkControlTest, ModbusTcpRefusesBytesThatAreNotOneRequest)
         EXPECT_TRUE(written.reason.contains(QStringLiteral("tcp://")))
             << written.reason.toStdString();
     }
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(far->bytesAvailable(), 0);
     EXPECT_EQ(comm.OutBufferCount(), 0);
     // The port goes on with the next whole request as the first transaction.
@@ -264,8 +264,8 @@ TEST_P(DroppedConnectionTest, IsADisconnectOnceAndTheNextOpenConnectsAgain)
 {
     ASSERT_TRUE(connect(peer.url(GetParam())));
     peer.hangUp();
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
-    SpinFor(kSettleMs);
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
+    Spin(kSettleMs);
     EXPECT_EQ(events, std::vector<int16_t>{ComEventDisconnect});
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_EQ(comm.Output(kRead7).error, CommError::NotOpen);
@@ -287,7 +287,7 @@ TEST_F(NetworkControlTest, AListenerThatStaysSilentLeavesThePortOpenAndWaiting)
     ASSERT_TRUE(far);
     ASSERT_TRUE(comm.Output(kRead7));
     ASSERT_EQ(peer.read(12).size(), 12);
-    SpinFor(2 * kSettleMs);
+    Spin(2 * kSettleMs);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(comm.PortOpen());
     EXPECT_EQ(comm.InBufferCount(), 0);

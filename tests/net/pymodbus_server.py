@@ -1,9 +1,9 @@
 """A Modbus TCP server that we did not write, for the console to talk to: pymodbus 3.0 (Debian 12's
 python3-pymodbus) with the controller's holding registers.
 
-It listens on 127.0.0.1 at the port given (0: one the system picks), prints the device name a
-console opens it by ("tcp://127.0.0.1:PORT") as its first line, then one line "write REG VALUE" for
-each register written. Every unit id reaches the same registers, and each reply carries the
+It listens on 127.0.0.1 at the port given (0: one the system picks) and prints the device name a
+console opens it by ("tcp://127.0.0.1:PORT") on standard output; on standard error one line
+"write REG VALUE" for each register written. Every unit id reaches the same registers, and each reply carries the
 request's unit id, as pymodbus does. SIGTERM ends it.
 """
 
@@ -25,12 +25,12 @@ REGISTERS = {0: [235, 0, 1, 300, 100, 5, 0], 0x0A00: [300], 0x0A02: [100], 0x0A0
 
 
 class ReportingBlock(ModbusSparseDataBlock):
-    """Holding registers that report every write on standard output."""
+    """Holding registers that report every write on standard error."""
 
     def setValues(self, address, values, *args, **kwargs):  # pylint: disable=invalid-name
         super().setValues(address, values, *args, **kwargs)
         for offset, value in enumerate(values if isinstance(values, list) else [values]):
-            print(f"write {address + offset} {value}", flush=True)
+            print(f"write {address + offset} {value}", file=sys.stderr, flush=True)
 
 
 async def serve(port):

@@ -12,15 +12,15 @@ protected:
     // tests/net/pymodbus_server.py, with COM1 naming it and the unit id given.
     void StartUpOnServer(const QString &unit = {})
     {
-        ASSERT_TRUE(server.start(QStringLiteral(VT480_PYMODBUS_PYTHON),
-                                 {QStringLiteral(VT480_PYMODBUS_SERVER)}))
+        ASSERT_TRUE(server.start({VT480_PYMODBUS_SERVER}, std::chrono::seconds(20)))
             << "python3-pymodbus missing? scripts/setup installs it\n"
-            << server.errors();
-        ASSERT_TRUE(server.url().startsWith(QStringLiteral("tcp://")));
-        StartUpOn(unit.isEmpty() ? server.url() : server.url() + "/" + unit);
+            << server.error();
+        const QString url = QString::fromStdString(server.path());
+        ASSERT_TRUE(url.startsWith(QStringLiteral("tcp://"))) << server.path();
+        StartUpOn(unit.isEmpty() ? url : url + "/" + unit);
     }
 
-    ServerProcess server;
+    test::Simulator server{VT480_PYMODBUS_PYTHON};
 };
 
 TEST_F(PymodbusTest, ARegisterReadShowsTheServersRegisters)
@@ -29,7 +29,7 @@ TEST_F(PymodbusTest, ARegisterReadShowsTheServersRegisters)
     for (QLineEdit *box : form->txtValue)
         box->setText(QStringLiteral("?"));
 
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << server.errors();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << server.text();
     // The line's bytes, with the check the controller would have sent.
     EXPECT_EQ(Text(form->txtState), " 01 03 0E 00 EB 00 00 00 01 01 2C 00 64 00 05 00 00 CB A8");
     EXPECT_EQ(Values(), QStringList({"23.5", "0", "1", "300", "100", "5", "0"}));
@@ -42,9 +42,9 @@ TEST_F(PymodbusTest, ASettingWriteReachesTheServersRegisterAndItsEchoReadsAsTheL
     ASSERT_NO_FATAL_FAILURE(StartUpOnServer());
     form->txtValue[3]->setText(QStringLiteral("500"));
 
-    ASSERT_TRUE(ClickForReply(form->cmdSet[0])) << server.errors();
-    EXPECT_TRUE(WaitFor([&] { return server.lines().contains("write 2560 500"); }))
-        << server.lines().join('\n').toStdString();
+    ASSERT_TRUE(ClickForReply(form->cmdSet[0])) << server.text();
+    EXPECT_TRUE(WaitFor([&] { return server.text().find("write 2560 500") != std::string::npos; }))
+        << server.text();
     // The server echoes the request's PDU; with its check it is the request itself.
     EXPECT_EQ(Text(form->txtState), " 01 06 0A 00 01 F4 8A 05");
     EXPECT_EQ(Text(form->txtStationID), "1");
@@ -59,7 +59,7 @@ TEST_F(PymodbusTest, TheAddressReadGoesToTheUnitTheNameGives)
     form->txtStationID->setText(QStringLiteral("9"));
     form->txtSetID[0]->setText(QStringLiteral("9"));
 
-    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << server.errors();
+    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << server.text();
     EXPECT_TRUE(Text(form->txtState).startsWith(" 01 03 02")) << Text(form->txtState).toStdString();
     EXPECT_EQ(Text(form->txtSetID[0]), "1");
     EXPECT_EQ(Text(form->txtStationID), "1");
@@ -68,7 +68,7 @@ TEST_F(PymodbusTest, TheAddressReadGoesToTheUnitTheNameGives)
 TEST_F(PymodbusTest, AServerGoneWhileCyclingStopsTheCycleWithTheMessageOnce)
 {
     ASSERT_NO_FATAL_FAILURE(StartUpOnServer());
-    CycleUntilCut([&] { ASSERT_TRUE(server.kill()); });
+    CycleUntilCut([&] { server.stop(SIGKILL); });
 }
 
 } // namespace

@@ -24,17 +24,16 @@ class SimulatorTest : public ServerConsoleTest, public ::testing::WithParamInter
 {
 protected:
     // vt480-sim on a port the system picks, with these options; COM1 names it.
-    void StartUpOnSimulator(QStringList options = {})
+    void StartUpOnSimulator(std::vector<std::string> options = {})
     {
-        options << QStringLiteral("--tcp") << QStringLiteral("0") << QStringLiteral("--tcp-mode")
-                << QString::fromLatin1(GetParam().mode);
-        ASSERT_TRUE(sim.start(QStringLiteral(VT480_SIM_PATH), options)) << sim.errors();
-        ASSERT_TRUE(sim.url().startsWith(QLatin1String(GetParam().scheme) + "://127.0.0.1:"))
-            << sim.url().toStdString();
-        StartUpOn(sim.url());
+        options.insert(options.end(), {"--tcp", "0", "--tcp-mode", GetParam().mode});
+        ASSERT_TRUE(sim.start(options)) << sim.error();
+        ASSERT_TRUE(sim.path().starts_with(GetParam().scheme + std::string("://127.0.0.1:")))
+            << sim.path();
+        StartUpOn(QString::fromStdString(sim.path()));
     }
 
-    ServerProcess sim;
+    test::Simulator sim;
 };
 
 TEST_P(SimulatorTest, OneClickReadsTheValues)
@@ -43,7 +42,7 @@ TEST_P(SimulatorTest, OneClickReadsTheValues)
     for (QLineEdit *box : form->txtValue)
         box->setText(QStringLiteral("?"));
 
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.errors();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text();
     const QString reply = Text(form->txtState);
     EXPECT_EQ(QByteArray::fromHex(reply.toLatin1()).size(), 19) << reply.toStdString();
     EXPECT_TRUE(reply.startsWith(" 01 03 0E")) << reply.toStdString();
@@ -52,14 +51,14 @@ TEST_P(SimulatorTest, OneClickReadsTheValues)
     EXPECT_NEAR(values[0].toDouble(), 23.5, 3.0) << values[0].toStdString();
     EXPECT_EQ(values.mid(3), QStringList({"300", "100", "5", "0"}));
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
-    EXPECT_TRUE(boxes.shown.empty()) << sim.errors();
+    EXPECT_TRUE(boxes.shown.empty()) << sim.text();
 }
 
 TEST_P(SimulatorTest, ASettingWriteIsReadBack)
 {
     ASSERT_NO_FATAL_FAILURE(StartUpOnSimulator());
     form->txtValue[6]->setText(QStringLiteral("-10"));
-    ASSERT_TRUE(ClickForReply(form->cmdSet[3])) << sim.errors();
+    ASSERT_TRUE(ClickForReply(form->cmdSet[3])) << sim.text();
     // The echo of the request; the console takes it once six bytes are in, which over the
     // line's bytes may be before the check has come.
     EXPECT_TRUE(Text(form->txtState).startsWith(" 01 06 0A 06 FF F6"))
@@ -67,7 +66,7 @@ TEST_P(SimulatorTest, ASettingWriteIsReadBack)
     Spin(300); // the line goes quiet: the controller hears nothing while it answers
 
     form->txtValue[6]->setText(QStringLiteral("?"));
-    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.errors();
+    ASSERT_TRUE(ClickForReply(form->comDoOnce)) << sim.text();
     EXPECT_EQ(Text(form->txtValue[6]), "-10");
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -77,7 +76,7 @@ TEST_P(SimulatorTest, TheAddressReadFindsTheControllersAddress)
     // The controller answers from its own address; behind the Modbus TCP gateway that address
     // comes back as the reply's unit id.
     ASSERT_NO_FATAL_FAILURE(StartUpOnSimulator({"--address", "7"}));
-    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << sim.errors();
+    ASSERT_TRUE(ClickForReply(form->cmdReadAdd)) << sim.text();
     EXPECT_TRUE(Text(form->txtState).startsWith(" 07 03 02")) << Text(form->txtState).toStdString();
     EXPECT_EQ(Text(form->txtSetID[0]), "7");
     EXPECT_EQ(Text(form->txtStationID), "7");
@@ -86,7 +85,7 @@ TEST_P(SimulatorTest, TheAddressReadFindsTheControllersAddress)
 TEST_P(SimulatorTest, AConnectionCutWhileCyclingStopsTheCycleWithTheMessageOnce)
 {
     ASSERT_NO_FATAL_FAILURE(StartUpOnSimulator({"--vanish-after", "1.5"}));
-    CycleUntilCut([&] { EXPECT_TRUE(WaitFor([&] { return !sim.running(); }, 15000)); });
+    CycleUntilCut([&] { EXPECT_TRUE(sim.waitForExit().has_value()); });
 
     // Nothing listens there now: opening the port again fails with the system's reason.
     form->cmdCom->click();
