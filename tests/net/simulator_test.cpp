@@ -52,6 +52,13 @@ TEST_P(SimulatorTest, OneClickReadsTheValues)
     EXPECT_EQ(values.mid(3), QStringList({"300", "100", "5", "0"}));
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
     EXPECT_TRUE(boxes.shown.empty()) << sim.text();
+
+    // The port list names the entry as what it is; nothing probes it.
+    form->Combo1->showPopup();
+    form->Combo1->hidePopup();
+    const QString tip = form->Combo1->itemData(0, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(QString::fromStdString(sim.path()) + "：网络串口服务器"))
+        << tip.toStdString();
 }
 
 TEST_P(SimulatorTest, ASettingWriteIsReadBack)
