@@ -1,13 +1,13 @@
 #include "transport.h"
 
-#include "serial/serial_port.h"
+#include "serial/device_port.h"
 
 namespace vt480::cli {
 
 OpenedPort OpenPort(const QString &device, const LineSettings &settings)
 {
     OpenedPort opened;
-    opened.port = std::make_unique<SerialPort>();
+    opened.port = std::make_unique<DevicePort>();
     opened.result = opened.port->open(device, settings);
     return opened;
 }

@@ -116,6 +116,8 @@ QString PortTip(int n, const PortTarget &target)
             tip += QStringLiteral("：设备存在，但当前用户无权打开（请加入 dialout 组）");
         else
             tip += QStringLiteral("：设备存在");
+    } else if (StatusOf(target.device).network) {
+        tip += QStringLiteral("：网络串口服务器");
     }
     if (!target.byId.isEmpty())
         tip += QLatin1Char('\n') + target.byId;

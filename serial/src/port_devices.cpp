@@ -1,5 +1,7 @@
 #include "serial/port_devices.h"
 
+#include "serial/network_device.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +108,10 @@ QString PortDeviceName(int n)
 
 DeviceStatus StatusOf(const QString &device)
 {
+    if (IsNetworkDeviceName(device)) {
+        const bool wellFormed = ParseNetworkDevice(device).device.has_value();
+        return {wellFormed, wellFormed, true};
+    }
 #ifdef Q_OS_WIN
     const bool present = !QSerialPortInfo(device).isNull();
     return {present, present};

@@ -1,7 +1,8 @@
-// vt480-sim: a simulated controller on a pseudo-terminal or a serial device.
+// vt480-sim: a simulated controller on a pseudo-terminal, a serial device or a TCP port.
 
 #include "port.h"
 
+#include "sim/gateway.h"
 #include "sim/line.h"
 #include "sim/log.h"
 #include "sim/options.h"
@@ -85,11 +86,33 @@ timespec ToTimespec(Clock::duration d)
     return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
-// Moves bytes between the port and the responder until a signal, the vanishing time or the end
-// of the line; the program's exit status.
-int Serve(const Port &port, int signalFd, Responder &responder,
-          std::optional<Clock::time_point> vanishAt, const Log &log)
+// Passes a reply off the line on to the Modbus TCP connection, as a gateway does: whole, under
+// the request's transaction, or not at all when its check does not match.
+void PassOn(const Port &port, const ModbusTcpGateway &gateway, const Transmission &reply,
+            const Log &log)
 {
+    const auto message = gateway.reply(reply.bytes);
+    if (!message) {
+        log("gateway: a reply with a spoiled check is not passed on");
+        return;
+    }
+    if (write(port.fd.get(), message->data(), message->size()) !=
+        static_cast<ssize_t>(message->size()))
+        log(std::string(BytesLost));
+}
+
+// Moves bytes between the port and the responder until a signal, the vanishing time or the end
+// of the line; the program's exit status. A served TCP port outlives its connections: when one
+// ends, the next may come.
+int Serve(Port &port, int signalFd, Responder &responder, std::optional<Clock::time_point> vanishAt,
+          const Log &log)
+{
+    const bool tcp = port.listener.get() >= 0;
+    ModbusTcpGateway gateway;
+    const auto hangUp = [&](const std::string &why) {
+        log(why);
+        port.fd = Fd();
+    };
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (vanishAt && now >= *vanishAt) {
@@ -97,11 +120,24 @@ int Serve(const Port &port, int signalFd, Responder &responder,
             return 0;
         }
         const Line::Output out = responder.due(now);
-        if (!out.bytes.empty()) {
-            const ssize_t n = write(port.fd.get(), out.bytes.data(), out.bytes.size());
+        if (port.modbusTcp) {
+            // Behind the gateway the line's bytes stay on the line; whole replies go on.
+            if (!out.bytes.empty())
+                responder.wrote(out, out.bytes.size());
+            for (const Transmission &t : out.finished) {
+                if (t.kind == Transmission::Kind::Reply && port.fd.get() >= 0)
+                    PassOn(port, gateway, t, log);
+            }
+        } else if (!out.bytes.empty()) {
+            ssize_t n =
+                port.fd.get() < 0 ? 0 : write(port.fd.get(), out.bytes.data(), out.bytes.size());
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                log(std::string("write: ") + std::strerror(errno));
-                return 1;
+                if (!tcp) {
+                    log(std::string("write: ") + std::strerror(errno));
+                    return 1;
+                }
+                hangUp(std::string("write: ") + std::strerror(errno));
+                n = 0;
             }
             responder.wrote(out, static_cast<size_t>(std::max<ssize_t>(n, 0)));
         }
@@ -110,8 +146,9 @@ int Serve(const Port &port, int signalFd, Responder &responder,
         if (vanishAt && (!deadline || *vanishAt < *deadline))
             deadline = vanishAt;
         const timespec timeout = deadline ? ToTimespec(*deadline - now) : timespec{};
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {port.fd.get(), POLLIN, 0}};
-        if (ppoll(fds, 2, deadline ? &timeout : nullptr, nullptr) < 0) {
+        const int waiting = tcp && port.fd.get() < 0 ? port.listener.get() : -1;
+        pollfd fds[3] = {{signalFd, POLLIN, 0}, {port.fd.get(), POLLIN, 0}, {waiting, POLLIN, 0}};
+        if (ppoll(fds, 3, deadline ? &timeout : nullptr, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
             log(std::string("poll: ") + std::strerror(errno));
@@ -121,18 +158,37 @@ int Serve(const Port &port, int signalFd, Responder &responder,
             log(std::string(StoppedOnSignal));
             return 0;
         }
+        if ((fds[2].revents & POLLIN) && AcceptConnection(port)) {
+            log("connection opened");
+            gateway.reset();
+            continue;
+        }
         if (fds[1].revents & POLLIN) {
             uint8_t buffer[512];
             const ssize_t n = read(port.fd.get(), buffer, sizeof buffer);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
                 continue;
+            if (n <= 0 && tcp) {
+                hangUp(n == 0 ? std::string("connection closed")
+                              : std::string("read: ") + std::strerror(errno));
+                continue;
+            }
             if (n <= 0) {
                 log(n == 0 ? std::string("line closed")
                            : std::string("read: ") + std::strerror(errno));
                 return 1;
             }
-            responder.received(std::span(buffer, static_cast<size_t>(n)), Clock::now(),
-                               port.lineBaud());
+            const std::span<const uint8_t> bytes(buffer, static_cast<size_t>(n));
+            if (!port.modbusTcp) {
+                responder.received(bytes, Clock::now(), port.lineBaud());
+                continue;
+            }
+            for (const Bytes &frame : gateway.received(bytes))
+                responder.received(frame, Clock::now());
+            if (const Bytes dropped = gateway.takeDiscarded(); !dropped.empty())
+                log(FrameLine(LogTag::Noise, dropped, "not Modbus TCP"));
+        } else if (tcp && (fds[1].revents & (POLLHUP | POLLERR))) {
+            hangUp("connection gone");
         } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             log("line gone");
             return 1;
@@ -156,8 +212,9 @@ int Run(const Options &o)
     Port port;
     Link link;
     std::string error;
-    const bool opened = o.device.empty() ? OpenPseudoTerminal(port, o.baud, error)
-                                         : OpenDevice(port, o.device, o.baud, error);
+    const bool opened = o.tcpPort >= 0     ? ListenTcp(port, o, error)
+                        : o.device.empty() ? OpenPseudoTerminal(port, o.baud, error)
+                                           : OpenDevice(port, o.device, o.baud, error);
     if (!opened || (!o.link.empty() && !link.make(o.link, port.path, error))) {
         log(error);
         return 1;

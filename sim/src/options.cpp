@@ -106,6 +106,19 @@ constexpr OptionRow Table[] = {
      [](std::string_view v, Options &o) {
          return ReadInt(v, 0, 4'294'967'295L, o.seed) ? Fine : "needs a number";
      }},
+    {"--tcp", "PORT", "serve TCP port PORT as a serial device server (0: any free one)",
+     [](std::string_view v, Options &o) {
+         return ReadInt(v, 0, 65535, o.tcpPort) ? Fine : "needs a port from 0 to 65535";
+     }},
+    {"--tcp-mode", "MODE", "rtu: the line's bytes as they are (default); mbap: Modbus TCP",
+     [](std::string_view v, Options &o) {
+         if (v != "rtu" && v != "mbap")
+             return std::string_view("needs rtu or mbap");
+         o.tcpModbus = v == "mbap";
+         return Fine;
+     }},
+    {"--tcp-host", "ADDRESS", "the address --tcp listens on (default 127.0.0.1)",
+     Text<&Options::tcpHost, false>},
     {"--help", "", "show this text", Flag<&Options::help, true>},
     {"--version", "", "show the program's version", Flag<&Options::version, true>},
 };
@@ -129,8 +142,9 @@ std::string Usage()
     std::string text =
         "usage: vt480-sim [options]\n"
         "A simulated VT480 controller: a Modbus RTU slave on a pseudo-terminal of its own\n"
-        "(whose path it prints on standard output) or on a serial device. As on a real\n"
-        "line, it understands a master only at its own rate (--baud).\n"
+        "(whose path it prints on standard output), on a serial device, or on a TCP port as\n"
+        "a serial device server (whose URL it prints). As on a real line, it understands a\n"
+        "master only at its own rate (--baud).\n"
         "\n";
     for (const OptionRow &row : Table) {
         std::string left = "  " + std::string(row.name);
@@ -172,6 +186,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
     }
     if (!options.device.empty() && !options.link.empty())
         return {std::nullopt, "--link: only for the pseudo-terminal, not with --device"};
+    if (options.tcpPort >= 0 && (!options.device.empty() || !options.link.empty()))
+        return {std::nullopt, "--tcp: serves a TCP port, not with --device or --link"};
     return {options, {}};
 }
 

@@ -1,10 +1,13 @@
 #include "port.h"
 
+#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -145,6 +148,46 @@ void Link::remove()
     if (n >= 0 && std::string(buffer.data(), static_cast<size_t>(n)) == m_target)
         unlink(m_path.c_str());
     m_path.clear();
+}
+
+bool ListenTcp(Port &port, const Options &o, std::string &error)
+{
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+    if (inet_pton(AF_INET, o.tcpHost.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(o.tcpPort));
+        size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, o.tcpHost.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(o.tcpPort));
+        size = sizeof *v6;
+    } else {
+        error = "--tcp-host: " + o.tcpHost + " is not an IPv4 or IPv6 address";
+        return false;
+    }
+    port.listener = Fd(socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const int reuse = 1;
+    const int fd = port.listener.get();
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 || listen(fd, 1) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        error = o.tcpHost + ":" + std::to_string(o.tcpPort) + ": " + std::strerror(errno);
+        return false;
+    }
+    const int bound = ntohs(address.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
+    const std::string host = address.ss_family == AF_INET ? o.tcpHost : "[" + o.tcpHost + "]";
+    port.modbusTcp = o.tcpModbus;
+    port.path = (o.tcpModbus ? "tcp://" : "rtu+tcp://") + host + ":" + std::to_string(bound);
+    return true;
+}
+
+bool AcceptConnection(Port &port)
+{
+    port.fd = Fd(accept4(port.listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    return port.fd.get() >= 0;
 }
 
 } // namespace vt480::sim

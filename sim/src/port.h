@@ -3,6 +3,8 @@
 // The simulator's end of the line: a pseudo-terminal of its own or a serial device, raw at 8N1,
 // and the symlink that names the pseudo-terminal.
 
+#include "sim/options.h"
+
 #include <optional>
 #include <string>
 
@@ -26,10 +28,14 @@ private:
 struct Port
 {
     Fd fd;
-    Fd farEnd; // the pseudo-terminal's other end, held so that it stays up between the
-               // console's opens
-    std::string path;
+    Fd farEnd;        // the pseudo-terminal's other end, held so that it stays up between the
+                      // console's opens
+    std::string path; // with --tcp: the URL a console opens it by
     bool pseudoTerminal = false;
+    // With --tcp: the listening socket of a serial device server; fd is its one connection, while
+    // there is one.
+    Fd listener;
+    bool modbusTcp = false; // a Modbus TCP gateway in front of the line
 
     // The rate the far end set on a pseudo-terminal (its two ends share one set of line
     // settings); nothing on a serial device, whose rate is the simulator's own setting.
@@ -38,6 +44,10 @@ struct Port
 
 bool OpenPseudoTerminal(Port &port, int baud, std::string &error);
 bool OpenDevice(Port &port, const std::string &path, int baud, std::string &error);
+// Listens at --tcp-host and --tcp, for one connection at a time.
+bool ListenTcp(Port &port, const Options &options, std::string &error);
+// Takes the connection that waits on the listener; false when there was none after all.
+bool AcceptConnection(Port &port);
 
 // The symlink to the pseudo-terminal. It is made only where nothing stands: a file or a link
 // that this run did not make is never replaced. On the way out it is removed, unless someone has

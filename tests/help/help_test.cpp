@@ -138,7 +138,7 @@ TEST_F(HelpTest, EachPortEntryTellsItsDeviceAndWhetherItIsThere)
     // Qt opens a name that is not a path from /dev, and so does the tip look for it there.
     const QString underDev = other.slavePath().mid(5);
     Point(4, underDev);
-    Point(5, QStringLiteral("tcp://127.0.0.1:1502")); // no path: only passed on
+    Point(5, QStringLiteral("tcp://127.0.0.1:1502")); // a serial device server: named, not probed
     StartUp(comm);
     LookAtPortList();
 
@@ -152,7 +152,7 @@ TEST_F(HelpTest, EachPortEntryTellsItsDeviceAndWhetherItIsThere)
         {2, link + Utf8("：设备存在\n由环境变量 VT480_COM2 指定。")},
         {3, notADevice + Utf8("：设备不存在\n由环境变量 VT480_COM3 指定。")},
         {4, other.slavePath() + Utf8("：设备存在\n由环境变量 VT480_COM4 指定。")},
-        {5, Utf8("tcp://127.0.0.1:1502\n由环境变量 VT480_COM5 指定。")},
+        {5, Utf8("tcp://127.0.0.1:1502：网络串口服务器\n由环境变量 VT480_COM5 指定。")},
         // The ports the system reports fill the numbers no variable takes.
         {6, adapter.slavePath() + Utf8("：设备存在\n") + byId +
                 Utf8("\n设置环境变量 VT480_COM6 可指定其他设备。")},

@@ -26,6 +26,9 @@ struct DeviceStatus
 {
     bool present = false; // the device is there now (a serial port with hardware behind it)
     bool mayOpen = false; // this user may read and write it
+    // A serial device server named by a tcp:// or rtu+tcp:// URL: nothing is probed before the
+    // open connects, so it counts as present whenever the URL is well formed.
+    bool network = false;
 };
 DeviceStatus StatusOf(const QString &device);
 

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "serial/device_port.h"
 #include "serial/serial_control.h"
-#include "serial/serial_port.h"
 
 namespace vt480 {
 
 namespace detail {
 struct OwnPort
 {
-    SerialPort m_ownPort;
+    DevicePort m_ownPort;
 };
 } // namespace detail
 
-// The serial control over the local serial device that each COM number names, owning its port.
+// The serial control over the device that each COM number names (a local serial device, or a
+// serial device server on the network), owning its port.
 class QtSerialControl final : private detail::OwnPort, public SerialControl
 {
 public:
     explicit QtSerialControl(QObject *parent = nullptr) : SerialControl(m_ownPort, parent) {}
-    SerialPort &port() { return m_ownPort; }
+    DevicePort &port() { return m_ownPort; }
 };
 
 } // namespace vt480

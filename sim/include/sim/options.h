@@ -25,6 +25,10 @@ struct Options
     int garbageEvery = 1;   // with garbage: a burst after every Nth reply
     double vanishAfter = 0; // seconds; 0 never
     uint32_t seed = 480;
+    // A serial device server on a TCP port instead of a line: -1 none, 0 a port the system picks.
+    int tcpPort = -1;
+    std::string tcpHost = "127.0.0.1";
+    bool tcpModbus = false; // --tcp-mode mbap: Modbus TCP in front of the line; rtu: its bytes
     bool help = false;
     bool version = false;
 };
