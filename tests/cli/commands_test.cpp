@@ -41,6 +41,29 @@ TEST(Commands, ReadPrintsTheSevenValuesByName)
     EXPECT_EQ(values["alarm_low"].toInt(), 100);
 }
 
+TEST(Commands, ReadReachesAControllerBehindASerialDeviceServer)
+{
+    struct Form
+    {
+        const char *mode; // the simulator's --tcp-mode
+        const char *scheme;
+    };
+    for (const Form form :
+         {Form{"rtu", "rtu+tcp://127.0.0.1:"}, Form{"mbap", "tcp://127.0.0.1:"}}) {
+        SCOPED_TRACE(form.mode);
+        SimulatedController sim({"--tcp", "0", "--tcp-mode", form.mode});
+        ASSERT_TRUE(sim.path().startsWith(QLatin1String(form.scheme))) << sim.path().toStdString();
+        const CliResult r = RunCli(On(sim, {"read"}));
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("(?s)^measured +-?[0-9]+\\.[0-9]\n.*"
+                                                      "\nalarm_high +300\n"))
+                        .match(r.out)
+                        .hasMatch())
+            << Said(r);
+        EXPECT_EQ(sim.received("01 03 00 00 00 07 04 08"), 1) << sim.log();
+    }
+}
+
 TEST(Commands, SettingsAreWrittenAndReadBack)
 {
     const struct
