@@ -22,7 +22,8 @@ size_t NormalReplyLength(std::span<const uint8_t> request)
     if (request.size() < 6)
         return 0;
     switch (request[1]) {
-    case 0x03: {
+    case 0x03:
+    case 0x04: {
         const size_t count = request[4] * 256u + request[5];
         // One reply carries at most 125 registers; its byte count is a single byte.
         return count >= 1 && count <= 125 ? 5 + 2 * count : 0;

@@ -52,7 +52,7 @@ TEST(NormalReplyLength, FollowsTheFunctionAndCount)
     const Case cases[] = {
         {"010300000007", 19},   {"FA0300000001", 7}, {"01030000007D", 255},
         {"01030000007E", 0},    {"010300000000", 0}, {"01060A000064", 8},
-        {"01260000000500", 16}, {"010400000001", 0}, {"0103000000", 0},
+        {"01260000000500", 16}, {"010400000001", 7}, {"010500000001", 0}, {"0103000000", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(NormalReplyLength(Hex(c.request)), c.length) << c.request;

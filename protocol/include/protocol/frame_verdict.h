@@ -15,7 +15,7 @@ inline constexpr size_t kDeviceInfoReplyLength = 16;
 bool HoldsCheckedFrame(std::span<const uint8_t> bytes, size_t length);
 
 // The length of the normal Modbus RTU reply to a request frame: 5 + 2 per register for a register
-// read (function 3), the 8-byte echo of a single register write (6), 16 bytes for the device
+// read (functions 3 and 4), the 8-byte echo of a single register write (6), 16 bytes for the device
 // information (26 hex); 0 for anything else, a frame of fewer than 6 bytes included.
 size_t NormalReplyLength(std::span<const uint8_t> request);
 

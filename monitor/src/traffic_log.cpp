@@ -1,0 +1,193 @@
+#include "monitor/traffic_log.h"
+
+#include "protocol/frame_verdict.h"
+
+#include <algorithm>
+#include <span>
+
+namespace vt480 {
+
+namespace {
+
+constexpr qint64 kBitsPerChar = 10;         // start bit, 8 data bits, stop bit
+constexpr qint64 kFastLineSilenceUs = 1750; // Modbus RTU's fixed gap above 19200 baud
+
+std::span<const uint8_t> BytesOf(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
+            static_cast<size_t>(bytes.size())};
+}
+
+} // namespace
+
+LineFramer::LineFramer(QObject *parent) : QObject(parent)
+{
+    setBaudRate(9600);
+}
+
+void LineFramer::setBaudRate(qint32 baud)
+{
+    if (baud <= 0)
+        return;
+    m_charUs = kBitsPerChar * 1'000'000 / baud;
+    // 3.5 characters: 35 bits at 10 bits a character.
+    m_silenceUs = std::max(kBitsPerChar * 3'500'000 / baud, kFastLineSilenceUs);
+}
+
+void LineFramer::sent(const Stamp &at, const QByteArray &bytes)
+{
+    idle(at);
+    if (m_open)
+        endFrame(true);
+    if (!m_request.isEmpty())
+        emit exchangeEnded(m_answered);
+
+    m_request = bytes;
+    m_expected = static_cast<int>(NormalReplyLength(BytesOf(bytes)));
+    m_reply.clear();
+    m_answered = false;
+
+    Frame request;
+    request.wallMs = at.wallMs;
+    request.direction = Direction::Sent;
+    request.bytes = bytes;
+    request.verdict = Verdict::Request;
+    emit framed(request);
+}
+
+void LineFramer::received(const Stamp &at, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // The bytes of this piece took their own time on the line: only what is left of the gap
+    // before it was silence.
+    if (m_open && at.steadyUs - m_lastByteUs - bytes.size() * m_charUs >= m_silenceUs)
+        endFrame();
+    if (!m_open) {
+        m_open = Frame{};
+        m_open->wallMs = at.wallMs;
+    }
+    m_open->bytes += bytes;
+    m_lastByteUs = at.steadyUs;
+}
+
+void LineFramer::idle(const Stamp &now)
+{
+    if (m_open && now.steadyUs - m_lastByteUs >= m_silenceUs)
+        endFrame();
+}
+
+void LineFramer::closed()
+{
+    if (m_open)
+        endFrame();
+}
+
+std::optional<qint64> LineFramer::silenceEndsUs() const
+{
+    if (!m_open)
+        return std::nullopt;
+    return m_lastByteUs + m_silenceUs;
+}
+
+void LineFramer::endFrame(bool byRequest)
+{
+    Frame frame = *m_open;
+    m_open.reset();
+    const QByteArray pieces = m_reply + frame.bytes;
+    judge(frame);
+    // Still arriving when a request went out, which empties the input: the console never reads
+    // this reply whole.
+    if (byRequest && frame.verdict == Verdict::Incomplete)
+        frame.verdict = Verdict::Discarded;
+    emit framed(frame);
+    if (frame.verdict == Verdict::Good)
+        emit replyChecked(frame.wallMs, m_request, pieces.left(m_expected));
+}
+
+// The frame against the request before it. A reply is taken to begin at the first byte after
+// the request, as the console takes it; its pieces are judged together once it is whole.
+void LineFramer::judge(Frame &frame)
+{
+    if (m_request.isEmpty() || m_answered) {
+        frame.verdict = Verdict::Noise;
+        return;
+    }
+    const QByteArray reply = m_reply + frame.bytes;
+    const std::span<const uint8_t> bytes = BytesOf(reply);
+    frame.joined = !m_reply.isEmpty();
+    if (const auto code = ExceptionCode(bytes, static_cast<uint8_t>(m_request.at(1)))) {
+        frame.verdict = Verdict::Exception;
+        frame.exception = *code;
+        m_answered = true;
+    } else if (m_expected == 0) {
+        frame.verdict = Verdict::Noise; // a reply to a function whose reply length is unknown
+        frame.joined = false;
+    } else if (reply.size() >= m_expected) {
+        frame.verdict = HoldsCheckedFrame(bytes, static_cast<size_t>(m_expected))
+                            ? Verdict::Good
+                            : Verdict::BadCheck;
+        m_answered = true;
+    } else {
+        frame.verdict = Verdict::Incomplete;
+        frame.received = static_cast<int>(reply.size());
+        frame.expected = m_expected;
+        m_reply = reply;
+        return;
+    }
+    m_reply.clear();
+}
+
+TrafficLog::TrafficLog(LineFramer &framer, int capacity, QObject *parent)
+    : QObject(parent), m_capacity(std::max(capacity, 1))
+{
+    connect(&framer, &LineFramer::framed, this, &TrafficLog::take);
+    connect(&framer, &LineFramer::exchangeEnded, this, &TrafficLog::exchangeEnded);
+}
+
+void TrafficLog::clear()
+{
+    m_frames.clear();
+    m_taken = 0;
+    m_counts = {};
+    emit changed();
+}
+
+void TrafficLog::take(const Frame &frame)
+{
+    if (m_paused)
+        return;
+    switch (frame.verdict) {
+    case Verdict::Request:
+        ++m_counts.requests;
+        break;
+    case Verdict::Good:
+        ++m_counts.good;
+        break;
+    case Verdict::BadCheck:
+        ++m_counts.badChecks;
+        break;
+    case Verdict::Exception:
+        ++m_counts.exceptions;
+        break;
+    case Verdict::Incomplete:
+    case Verdict::Discarded:
+    case Verdict::Noise:
+        break;
+    }
+    m_frames.push_back(frame);
+    if (static_cast<int>(m_frames.size()) > m_capacity)
+        m_frames.pop_front();
+    ++m_taken;
+    emit changed();
+}
+
+void TrafficLog::exchangeEnded(bool answered)
+{
+    if (m_paused || answered)
+        return;
+    ++m_counts.unanswered;
+    emit changed();
+}
+
+} // namespace vt480
