@@ -163,6 +163,24 @@ std::vector<Bucket> Decimate(const std::deque<Reading> &readings, qint64 fromMs,
     return buckets;
 }
 
+std::vector<Bucket> Rebucket(const std::vector<Bucket> &buckets, qint64 fromMs, qint64 toMs,
+                             qint64 widthMs)
+{
+    std::vector<Bucket> wider;
+    auto it = std::lower_bound(buckets.begin(), buckets.end(), fromMs,
+                               [](const Bucket &b, qint64 ms) { return b.startMs < ms; });
+    // The bucket that began before fromMs still reaches into the stretch.
+    if (it != buckets.begin())
+        --it;
+    for (; it != buckets.end() && it->startMs <= toMs; ++it) {
+        const qint64 start = widthMs > 0 ? AlignDown(it->startMs, widthMs) : it->startMs;
+        if (wider.empty() || wider.back().startMs != start)
+            wider.push_back(EmptyBucket(start));
+        Merge(wider.back(), *it);
+    }
+    return wider;
+}
+
 ReadingStore::ReadingStore(size_t archiveBytes)
     : m_archiveBound(std::max(archiveBytes, kChunkBytes))
 {}
@@ -272,15 +290,8 @@ void ReadingStore::addToBuckets(const Reading &reading)
     if (m_buckets.size() <= kMaxBuckets)
         return;
     m_bucketMs *= 2;
-    std::vector<Bucket> wider;
-    wider.reserve(kMaxBuckets / 2 + 2);
-    for (const Bucket &bucket : m_buckets) {
-        const qint64 at = AlignDown(bucket.startMs, m_bucketMs);
-        if (wider.empty() || wider.back().startMs != at)
-            wider.push_back(EmptyBucket(at));
-        Merge(wider.back(), bucket);
-    }
-    m_buckets = std::move(wider);
+    m_buckets =
+        Rebucket(m_buckets, m_buckets.front().startMs, m_buckets.back().startMs, m_bucketMs);
 }
 
 bool WriteReadingsCsv(const ReadingStore &store, QIODevice &out)

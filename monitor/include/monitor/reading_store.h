@@ -42,6 +42,11 @@ struct Bucket
 std::vector<Bucket> Decimate(const std::deque<Reading> &readings, qint64 fromMs, qint64 toMs,
                              qint64 widthMs);
 
+// The buckets within fromMs .. toMs gathered into wider ones of widthMs; a width below theirs
+// leaves them as they are.
+std::vector<Bucket> Rebucket(const std::vector<Bucket> &buckets, qint64 fromMs, qint64 toMs,
+                             qint64 widthMs);
+
 // Every checked reading of the run, in bounded memory: all of them packed for export (a week of
 // 50 ms polling fits; past the bound the oldest go first), the last hour as they came for the
 // short spans of the trend, and the whole run in at most kMaxBuckets buckets whose width doubles
