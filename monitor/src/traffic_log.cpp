@@ -11,6 +11,8 @@ namespace {
 
 constexpr qint64 kBitsPerChar = 10;         // start bit, 8 data bits, stop bit
 constexpr qint64 kFastLineSilenceUs = 1750; // Modbus RTU's fixed gap above 19200 baud
+// How long the line may stay silent inside a reply before the part received is shown incomplete.
+constexpr qint64 kRestOfReplyUs = 500'000;
 
 std::span<const uint8_t> BytesOf(const QByteArray &bytes)
 {
@@ -39,6 +41,7 @@ void LineFramer::sent(const Stamp &at, const QByteArray &bytes)
     idle(at);
     if (m_open)
         endFrame(true);
+    releaseHeld();
     if (!m_request.isEmpty())
         emit exchangeEnded(m_answered);
 
@@ -61,8 +64,16 @@ void LineFramer::received(const Stamp &at, const QByteArray &bytes)
         return;
     // The bytes of this piece took their own time on the line: only what is left of the gap
     // before it was silence.
-    if (m_open && at.steadyUs - m_lastByteUs - bytes.size() * m_charUs >= m_silenceUs)
+    const bool silence = at.steadyUs - m_lastByteUs - bytes.size() * m_charUs >= m_silenceUs;
+    if (m_open && silence)
         endFrame();
+    if (!m_open && m_held && !silence) {
+        // The silence that cut the reply was never on the line: these bytes had come before the
+        // silence was looked for, and were read only after.
+        m_open = m_held;
+        m_held.reset();
+        m_reply.clear();
+    }
     if (!m_open) {
         m_open = Frame{};
         m_open->wallMs = at.wallMs;
@@ -75,34 +86,59 @@ void LineFramer::idle(const Stamp &now)
 {
     if (m_open && now.steadyUs - m_lastByteUs >= m_silenceUs)
         endFrame();
+    if (m_held && now.steadyUs - m_lastByteUs >= kRestOfReplyUs)
+        releaseHeld();
 }
 
 void LineFramer::closed()
 {
     if (m_open)
         endFrame();
+    releaseHeld();
 }
 
 std::optional<qint64> LineFramer::silenceEndsUs() const
 {
-    if (!m_open)
-        return std::nullopt;
-    return m_lastByteUs + m_silenceUs;
+    if (m_open)
+        return m_lastByteUs + m_silenceUs;
+    if (m_held)
+        return m_lastByteUs + kRestOfReplyUs;
+    return std::nullopt;
 }
 
 void LineFramer::endFrame(bool byRequest)
 {
     Frame frame = *m_open;
     m_open.reset();
-    const QByteArray pieces = m_reply + frame.bytes;
+    const QByteArray reply = m_reply + frame.bytes;
     judge(frame);
-    // Still arriving when a request went out, which empties the input: the console never reads
-    // this reply whole.
-    if (byRequest && frame.verdict == Verdict::Incomplete)
+    // The pieces of a reply cut by silences make one frame once it is whole.
+    if (m_held) {
+        frame.bytes = m_held->bytes + frame.bytes;
+        frame.wallMs = m_held->wallMs;
+        m_held.reset();
+    }
+    if (frame.verdict == Verdict::Incomplete) {
+        if (!byRequest) {
+            m_held = frame;
+            return;
+        }
+        // Still arriving when a request went out, which empties the input: the console never
+        // reads this reply whole.
         frame.verdict = Verdict::Discarded;
+    }
     emit framed(frame);
     if (frame.verdict == Verdict::Good)
-        emit replyChecked(frame.wallMs, m_request, pieces.left(m_expected));
+        emit replyChecked(frame.wallMs, m_request, reply.left(m_expected));
+}
+
+void LineFramer::releaseHeld()
+{
+    if (!m_held)
+        return;
+    const Frame frame = *m_held;
+    m_held.reset();
+    emit framed(frame);
 }
 
 // The frame against the request before it. A reply is taken to begin at the first byte after
@@ -115,7 +151,7 @@ void LineFramer::judge(Frame &frame)
     }
     const QByteArray reply = m_reply + frame.bytes;
     const std::span<const uint8_t> bytes = BytesOf(reply);
-    frame.joined = !m_reply.isEmpty();
+    frame.joined = frame.joined || !m_reply.isEmpty();
     if (const auto code = ExceptionCode(bytes, static_cast<uint8_t>(m_request.at(1)))) {
         frame.verdict = Verdict::Exception;
         frame.exception = *code;

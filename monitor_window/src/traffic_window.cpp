@@ -19,7 +19,7 @@ namespace vt480 {
 
 namespace {
 
-constexpr int kRefreshMs = 100;
+constexpr int kRefreshMs = 250;
 
 QColor ColourOf(Verdict verdict)
 {
@@ -42,7 +42,8 @@ QColor ColourOf(Verdict verdict)
 } // namespace
 
 TrafficTableModel::TrafficTableModel(const TrafficLog &log, QObject *parent)
-    : QAbstractTableModel(parent), m_log(log)
+    : QAbstractTableModel(parent), m_log(log),
+      m_hexFont(QFontDatabase::systemFont(QFontDatabase::FixedFont))
 {}
 
 int TrafficTableModel::rowCount(const QModelIndex &parent) const
@@ -73,6 +74,9 @@ QVariant TrafficTableModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::ForegroundRole && index.column() == Judged)
         return ColourOf(frame->verdict);
+    // The hex in a fixed font lines the bytes up; the Chinese texts keep the window's font.
+    if (role == Qt::FontRole && index.column() == Bytes)
+        return m_hexFont;
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -138,7 +142,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
 {
     setObjectName(QStringLiteral("TrafficWindow"));
     setWindowTitle(QStringLiteral("通信记录"));
-    resize(760, 480);
+    resize(900, 520);
 
     m_table = new QTableView(this);
     m_table->setModel(&m_model);
@@ -149,10 +153,14 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setColumnWidth(TrafficTableModel::Time, 100);
-    m_table->setColumnWidth(TrafficTableModel::Way, 48);
-    m_table->setColumnWidth(TrafficTableModel::Bytes, 380);
-    m_table->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Wide enough for the time to the millisecond and for a register read's reply of seven values.
+    const QFontMetrics text = m_table->fontMetrics();
+    const QFontMetrics hex(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_table->setColumnWidth(TrafficTableModel::Time,
+                            text.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
+    m_table->setColumnWidth(TrafficTableModel::Way,
+                            text.horizontalAdvance(QStringLiteral("接收")) + 16);
+    m_table->setColumnWidth(TrafficTableModel::Bytes, hex.horizontalAdvance(QString(57, 'F')) + 16);
 
     m_pause = new QPushButton(QStringLiteral("暂停"), this);
     m_pause->setCheckable(true);

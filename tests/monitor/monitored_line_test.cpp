@@ -67,16 +67,9 @@ TEST(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
     requests += pty.read(8);
     SpinFor(50);
 
-    const char *const verdicts[] = {"请求",
-                                    "应答，校验正确",
-                                    "请求",
-                                    "校验错误",
-                                    "请求",
-                                    "异常 2（非法数据地址）",
-                                    "请求",
-                                    "请求",
-                                    "不完整：7 / 19 字节",
-                                    "应答，校验正确（分段到达）",
+    const char *const verdicts[] = {"请求",     "应答，校验正确", "请求",
+                                    "校验错误", "请求",           "异常 2（非法数据地址）",
+                                    "请求",     "请求",           "应答，校验正确（分段到达）",
                                     "请求"};
     const auto &frames = line.log().frames();
     ASSERT_EQ(frames.size(), std::size(verdicts));

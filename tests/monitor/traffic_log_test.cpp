@@ -104,6 +104,28 @@ TEST(TrafficLog, CutsAndJudgesTheLine)
           {Op::Paced, 10'000 + 12 * kCharUs, "000103E700000005FFF680C3"},
           {Op::Idle, 60'000}},
          {{kOut, "01 03 00 00 00 07 04 08", "请求"},
+          {kIn, "01 03 0E 00 EB 00 00 00 01 03 E7 00 00 00 05 FF F6 80 C3",
+           "应答，校验正确（分段到达）"}},
+         {1, 1, 0, 0, 0}},
+        // The silence was looked for while the rest was already waiting to be read: the twelve
+        // bytes read late took all the time since on the line, so there was no silence.
+        {"silence looked for too early",
+         {{Op::Send, 0, kRead},
+          {Op::Paced, 10'000, "01030E00EB0000"},
+          {Op::Idle, 10'000 + 6 * kCharUs + 3645},
+          {Op::Receive, 10'000 + 18 * kCharUs + 500, "000103E700000005FFF680C3"},
+          {Op::Idle, 60'000}},
+         {{kOut, "01 03 00 00 00 07 04 08", "请求"},
+          {kIn, "01 03 0E 00 EB 00 00 00 01 03 E7 00 00 00 05 FF F6 80 C3", "应答，校验正确"}},
+         {1, 1, 0, 0, 0}},
+        // Its rest comes only after half a second: the first part is shown incomplete meanwhile.
+        {"reply split for long",
+         {{Op::Send, 0, kRead},
+          {Op::Paced, 10'000, "01030E00EB0000"},
+          {Op::Idle, 10'000 + 6 * kCharUs + 500'000},
+          {Op::Paced, 600'000, "000103E700000005FFF680C3"},
+          {Op::Idle, 700'000}},
+         {{kOut, "01 03 00 00 00 07 04 08", "请求"},
           {kIn, "01 03 0E 00 EB 00 00", "不完整：7 / 19 字节"},
           {kIn, "00 01 03 E7 00 00 00 05 FF F6 80 C3", "应答，校验正确（分段到达）"}},
          {1, 1, 0, 0, 0}},
@@ -206,20 +228,24 @@ TEST(TrafficLog, AFrameIsTimedByItsFirstByteAndEndsOnlyAfterTheSilence)
 {
     LineFramer framer;
     TrafficLog log(framer);
-    framer.sent(At(0), QByteArray::fromHex(kRead));
     framer.received(At(10'000), QByteArray::fromHex("0103"));
     EXPECT_EQ(framer.silenceEndsUs(), 10'000 + 3645);
     framer.idle(At(10'000 + 3644));
-    EXPECT_EQ(log.frames().size(), 1u);
+    EXPECT_TRUE(log.frames().empty());
     framer.idle(At(10'000 + 3645));
-    ASSERT_EQ(log.frames().size(), 2u);
-    EXPECT_EQ(log.frames()[1].wallMs, kWallBase + 10);
+    ASSERT_EQ(log.frames().size(), 1u);
+    EXPECT_EQ(log.frames()[0].wallMs, kWallBase + 10);
     EXPECT_EQ(framer.silenceEndsUs(), std::nullopt);
 
-    // Closing the line ends the frame being received as it stands.
-    framer.received(At(30'000), QByteArray::fromHex("AA"));
+    // Part of an awaited reply waits half a second for its rest; closing the line shows it.
+    framer.sent(At(20'000), QByteArray::fromHex(kRead));
+    framer.received(At(30'000), QByteArray::fromHex("0103"));
+    framer.idle(At(40'000));
+    EXPECT_EQ(log.frames().size(), 2u);
+    EXPECT_EQ(framer.silenceEndsUs(), 30'000 + 500'000);
     framer.closed();
-    EXPECT_EQ(log.frames().size(), 3u);
+    ASSERT_EQ(log.frames().size(), 3u);
+    EXPECT_EQ(VerdictText(log.frames()[2]), "不完整：2 / 19 字节");
 }
 
 TEST(TrafficLog, KeepsTheLastFramesAndCountsThemAll)

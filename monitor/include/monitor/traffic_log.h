@@ -24,7 +24,8 @@ enum class Verdict {
     Good,       // the awaited reply, whole, and its check holds
     BadCheck,   // the awaited reply, whole, but its check does not hold
     Exception,  // the controller refused the request with a Modbus exception
-    Incomplete, // the line fell silent before the awaited reply was whole
+    Incomplete, // the awaited reply was not whole when the next request went out or the line
+                // had long been silent
     Discarded,  // still arriving when the next request went out, which empties the input
     Noise,      // bytes when no reply was awaited: after a whole one, or before any request
 };
@@ -39,7 +40,7 @@ struct Frame
     int received = 0;      // Incomplete: bytes of the reply so far, this frame's included
     int expected = 0;      // Incomplete: bytes the whole reply has
     uint8_t exception = 0; // Exception: its code
-    bool joined = false;   // the reply came in pieces cut by silences; this is the last of them
+    bool joined = false;   // the reply came in pieces cut by silences
 };
 
 // What the line carried since the log was last cleared.
@@ -56,7 +57,10 @@ struct TrafficCounts
 // Cuts what the line carries into frames and judges each against the request before it.
 // Received bytes make one frame until the line falls silent for 3.5 characters at the baud in
 // force (never less than the 1.75 ms that Modbus RTU fixes above 19200 baud); a request ends the
-// frame before it. The times come from the caller, so that a test can give its own.
+// frame before it. A reply cut short by a silence is held back while its rest may still come:
+// the pieces that make it whole are one frame, marked as having come in pieces; a part that
+// stays alone is shown incomplete at the next request or after half a second of silence. The
+// times come from the caller, so that a test can give its own.
 class LineFramer : public QObject
 {
     Q_OBJECT
@@ -68,11 +72,12 @@ public:
 
     void sent(const Stamp &at, const QByteArray &bytes);
     void received(const Stamp &at, const QByteArray &bytes);
-    // Ends the frame being received once the line has been silent long enough at now.
+    // Ends the frame being received once the line has been silent long enough at now, and shows
+    // a part of a reply whose rest has not come for long.
     void idle(const Stamp &now);
     // The line closed: what was being received ends as it stands.
     void closed();
-    // When idle() would end the frame being received; nothing when none is open.
+    // When idle() would next end or show a frame; nothing when none is waiting.
     std::optional<qint64> silenceEndsUs() const;
 
 signals:
@@ -84,11 +89,13 @@ signals:
 
 private:
     void endFrame(bool byRequest = false);
+    void releaseHeld();
     void judge(Frame &frame);
 
     qint64 m_silenceUs = 0;
     qint64 m_charUs = 0;
     std::optional<Frame> m_open; // the frame being received
+    std::optional<Frame> m_held; // pieces of the awaited reply, cut short by a silence
     qint64 m_lastByteUs = 0;
 
     // The exchange in progress: the last request and what has come back for it.

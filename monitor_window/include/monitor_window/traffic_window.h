@@ -3,6 +3,7 @@
 #include "monitor/traffic_log.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,6 +34,7 @@ private:
     const Frame *frameAt(int row) const;
 
     const TrafficLog &m_log;
+    QFont m_hexFont;
     int m_rows = 0;
     qint64 m_taken = 0; // frames of the log up to which the rows go
 };
