@@ -4,8 +4,8 @@
 // Per mode: CPU time per poll; with the log, its counts beside the simulator's own, and the saved
 // log and the trend's CSV read back. --shots DIR keeps pictures of the three windows.
 
-#include "rig.h"
-#include "sim_log.h"
+#include "support/process.h"
+#include "support/simulator.h"
 
 #include "app/monitor_windows.h"
 #include "app/monitored_line.h"
@@ -46,7 +46,7 @@ struct Options
 {
     double seconds = 20;
     std::string mode = "open"; // bare, closed, traffic, trend, open (both windows)
-    std::string sim = VT480_SIM_PATH;
+    std::string sim = test::SimulatorPath();
     int corrupt = 3;
     QString shots;
 };
@@ -55,7 +55,7 @@ double CpuNow()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return bench::CpuSeconds(usage);
+    return test::CpuSeconds(usage);
 }
 
 // Runs the event loop for ms, sleeping while nothing is due as the program does.
@@ -76,13 +76,12 @@ qsizetype LinesOf(const QString &path)
 
 int Run(const Options &o)
 {
-    std::string error;
-    auto sim = bench::StartSimulator(o.sim, 9600, {"--corrupt", std::to_string(o.corrupt)}, error);
-    if (!sim) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    test::Simulator controller(o.sim);
+    if (!controller.start({"--baud", "9600", "--corrupt", std::to_string(o.corrupt)})) {
+        std::fprintf(stderr, "simulator: %s\n", controller.error().c_str());
         return 2;
     }
-    qputenv("VT480_COM1", QByteArray::fromStdString(sim->port));
+    qputenv("VT480_COM1", QByteArray::fromStdString(controller.path()));
 
     frmMain form;
     NoBoxes boxes;
@@ -120,15 +119,15 @@ int Run(const Options &o)
     const qint64 polls = console.state().CycleCount - 1;
     Serve(500);
 
-    const bench::SimTraffic simTraffic = bench::TrafficOf(bench::ReadSimLog(sim->logPath));
     qint64 simRequests = 0;
+    qint64 simReplies = 0;
     qint64 simSpoiled = 0;
-    for (const auto &entry : bench::ReadSimLog(sim->logPath)) {
-        simRequests += entry.tag == "rx";
-        simSpoiled += entry.tag == "tx" && entry.note == "check spoiled";
+    for (const sim::LogEntry &entry : controller.log()) {
+        simRequests += entry.tag == sim::LogTag::Request;
+        simReplies += entry.tag == sim::LogTag::Reply;
+        simSpoiled += entry.tag == sim::LogTag::Reply && entry.note == sim::LogNote::Spoiled;
     }
-    const qint64 simReplies = static_cast<qint64>(simTraffic.replies.size());
-    bench::StopSimulator(*sim);
+    controller.stop();
 
     std::printf("mode %s: %lld polls in %.1f s, CPU %.1f us per poll, %d message boxes\n",
                 o.mode.c_str(), static_cast<long long>(polls), o.seconds,
