@@ -147,6 +147,14 @@ int Run(const Options &o)
         const bool agree = c.requests == simRequests && c.good == simReplies - simSpoiled &&
                            c.badChecks == simSpoiled;
         std::printf("  counts %s\n", agree ? "agree" : "DISAGREE");
+        // Under load a reply may still be on its way when the next tick sends: the console loses
+        // it, and the log says so rather than counting it.
+        qint64 cutOff = 0;
+        for (const Frame &frame : line->log().frames())
+            cutOff += frame.verdict == Verdict::Discarded || frame.verdict == Verdict::Incomplete;
+        if (!agree)
+            std::printf("  replies cut off by the next request or left incomplete: %lld\n",
+                        static_cast<long long>(cutOff));
         std::map<QString, int> verdicts;
         for (const Frame &frame : line->log().frames())
             ++verdicts[VerdictText(frame)];

@@ -13,6 +13,7 @@ constexpr qint64 kBitsPerChar = 10;         // start bit, 8 data bits, stop bit
 constexpr qint64 kFastLineSilenceUs = 1750; // Modbus RTU's fixed gap above 19200 baud
 // How long the line may stay silent inside a reply before the part received is shown incomplete.
 constexpr qint64 kRestOfReplyUs = 500'000;
+constexpr qsizetype kLongestFrame = 256; // a Modbus RTU frame's most bytes
 
 std::span<const uint8_t> BytesOf(const QByteArray &bytes)
 {
@@ -74,12 +75,20 @@ void LineFramer::received(const Stamp &at, const QByteArray &bytes)
         m_held.reset();
         m_reply.clear();
     }
-    if (!m_open) {
-        m_open = Frame{};
-        m_open->wallMs = at.wallMs;
-    }
-    m_open->bytes += bytes;
     m_lastByteUs = at.steadyUs;
+    // A line that never falls silent still makes frames no longer than Modbus RTU allows.
+    for (qsizetype taken = 0; taken < bytes.size();) {
+        if (!m_open) {
+            m_open = Frame{};
+            m_open->wallMs = at.wallMs;
+        }
+        const qsizetype room = kLongestFrame - m_open->bytes.size();
+        const QByteArray piece = bytes.mid(taken, room);
+        m_open->bytes += piece;
+        taken += piece.size();
+        if (m_open->bytes.size() >= kLongestFrame)
+            endFrame();
+    }
 }
 
 void LineFramer::idle(const Stamp &now)
@@ -152,7 +161,8 @@ void LineFramer::judge(Frame &frame)
     const QByteArray reply = m_reply + frame.bytes;
     const std::span<const uint8_t> bytes = BytesOf(reply);
     frame.joined = frame.joined || !m_reply.isEmpty();
-    if (const auto code = ExceptionCode(bytes, static_cast<uint8_t>(m_request.at(1)))) {
+    const uint8_t function = m_request.size() > 1 ? static_cast<uint8_t>(m_request[1]) : 0;
+    if (const auto code = ExceptionCode(bytes, function)) {
         frame.verdict = Verdict::Exception;
         frame.exception = *code;
         m_answered = true;

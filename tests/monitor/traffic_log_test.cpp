@@ -248,6 +248,23 @@ TEST(TrafficLog, AFrameIsTimedByItsFirstByteAndEndsOnlyAfterTheSilence)
     EXPECT_EQ(VerdictText(log.frames()[2]), "不完整：2 / 19 字节");
 }
 
+// A babbling line that never falls silent: frames of at most 256 bytes, every byte in one of them.
+TEST(TrafficLog, ABabbleWithoutSilenceMakesFramesOfAModbusFramesLength)
+{
+    LineFramer framer;
+    TrafficLog log(framer);
+    framer.sent(At(0), QByteArray::fromHex(kRead));
+    framer.received(At(10'000), QByteArray(300, '\x55'));
+    framer.received(At(10'000 + 300 * kCharUs), QByteArray(300, '\x55'));
+    framer.idle(At(1'000'000));
+    std::vector<qsizetype> sizes;
+    for (const Frame &frame : log.frames())
+        sizes.push_back(frame.bytes.size());
+    EXPECT_EQ(sizes, (std::vector<qsizetype>{8, 256, 256, 88}));
+    EXPECT_EQ(log.frames()[1].verdict, Verdict::BadCheck);
+    EXPECT_EQ(log.frames()[2].verdict, Verdict::Noise);
+}
+
 TEST(TrafficLog, KeepsTheLastFramesAndCountsThemAll)
 {
     LineFramer framer;
