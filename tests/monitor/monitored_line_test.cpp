@@ -11,7 +11,12 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <unistd.h>
 
 namespace vt480 {
 namespace {
@@ -82,6 +87,55 @@ TEST(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
     EXPECT_EQ(logged, requests); // every request as it went on the line
     EXPECT_EQ(line.log().counts(), (TrafficCounts{6, 2, 1, 1, 1}));
     EXPECT_EQ(line.readings().count(), 2);
+    EXPECT_EQ(boxes.count, 0);
+    qunsetenv("VT480_COM1");
+}
+
+// Random bytes at full speed with a read awaited: the log keeps its bounds, every frame stays a
+// Modbus frame's length at most, and the event loop keeps serving.
+TEST(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    qputenv("VT480_COM1", pty.slavePath().toLocal8Bit());
+    frmMain form;
+    MonitoredLine line;
+    NoBoxes boxes;
+    WindowConsole console(form, line.control(), boxes);
+    console.Form_Load();
+    ASSERT_TRUE(line.control().PortOpen());
+    form.comDoOnce->click();
+
+    std::atomic<bool> stop{false};
+    std::thread babble([&] {
+        std::mt19937 random(480);
+        char chunk[512];
+        while (!stop) {
+            for (char &c : chunk)
+                c = static_cast<char>(random());
+            if (::write(pty.masterFd(), chunk, sizeof chunk) <= 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    bool served = false;
+    for (int i = 0; i < 10; ++i) {
+        SpinFor(100);
+        served = false;
+        QMetaObject::invokeMethod(
+            &form, [&served] { served = true; }, Qt::QueuedConnection);
+        served = QTest::qWaitFor([&] { return served; }, 5000);
+        if (!served)
+            break;
+    }
+    stop = true;
+    babble.join();
+    SpinFor(100);
+
+    EXPECT_TRUE(served);
+    EXPECT_GT(line.log().taken(), 10);
+    EXPECT_LE(line.log().frames().size(), size_t(TrafficLog::kCapacity));
+    for (const Frame &frame : line.log().frames())
+        EXPECT_LE(frame.bytes.size(), 256);
     EXPECT_EQ(boxes.count, 0);
     qunsetenv("VT480_COM1");
 }
