@@ -1,7 +1,8 @@
 #include "app/command_line.h"
+#include "app/monitor_windows.h"
+#include "app/monitored_line.h"
 #include "app/quit_on_signal.h"
 #include "app/window_view.h"
-#include "serial/qt_serial_control.h"
 #include "window/frm_main.h"
 
 #include <QApplication>
@@ -17,9 +18,10 @@ int main(int argc, char *argv[])
     vt480::QuitOnTerminate(app);
 
     vt480::frmMain form;
-    vt480::QtSerialControl comm;
+    vt480::MonitoredLine line; // the serial port with the traffic log and the readings below it
     vt480::ModalMessageBoxes boxes;
-    vt480::WindowConsole console(form, comm, boxes);
+    vt480::WindowConsole console(form, line.control(), boxes);
+    vt480::MonitorWindows windows(form, line);
 
     // Start-up runs before the window is first shown; it opens COM1 when it can.
     console.Form_Load();

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "protocol/frame_check.h"
+#include "protocol/frame_verdict.h"
 #include "protocol/numeric.h"
 #include "serial/port_devices.h"
 
@@ -346,6 +347,14 @@ void Console::MSComm1_OnComm()
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(received.constData()),
                                          static_cast<size_t>(received.size()));
     m_view.ShowHex(HexBox::txtState, QString::fromStdString(ReceivedHex(bytes)));
+    // A register read or the device information is shown only from a whole reply whose check
+    // holds: values from a damaged one must not pass for the controller's. The other replies are
+    // taken before their check has arrived.
+    const bool checked = m_state.ReplyKind == ReadData || m_state.ReplyKind == DevInfo;
+    const size_t whole = m_state.ReplyKind == ReadData ? static_cast<size_t>(m_state.ReplyLen)
+                                                       : kDeviceInfoReplyLength;
+    if (checked && !HoldsCheckedFrame(bytes, whole))
+        return;
     ApplyBoxWrites(DecodeReply(bytes, m_state.ReplyKind, m_view.Text(Box::txtStartID).toStdString()));
     m_view.ShowImage(StatusImage::imgConnected);
 }

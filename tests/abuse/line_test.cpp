@@ -2,13 +2,16 @@
 // separate process at 9600 baud with its faults on, and against a babbling line at full speed.
 // What must hold whatever arrives: the event loop keeps serving (a queued call is run within
 // seconds), the receive buffer never holds more than its bound, and every box shows what the
-// decoding of the received bytes gives, nothing else.
+// decoding of the received bytes gives when their check holds, nothing else.
 
 #include "console_fixture.h"
 #include "hex.h"
 #include "simulator.h"
 
 #include "protocol/decode.h"
+#include "protocol/frame_check.h"
+#include "protocol/frame_verdict.h"
+#include "protocol/requests.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -94,6 +97,11 @@ private:
                 ++spoiledReplies;
         }
 
+        // Register reads and the device information are decoded only from a checked reply.
+        const int16_t kind = m_console.state().ReplyKind;
+        const size_t whole = kind == ReadData ? static_cast<size_t>(m_console.state().ReplyLen)
+                                              : kDeviceInfoReplyLength;
+        const bool decoded = (kind != ReadData && kind != DevInfo) || HoldsCheckedFrame(b, whole);
         Boxes expected = m_before;
         const auto boxIndex = [](const BoxWrite &w) -> int {
             switch (w.target) {
@@ -110,7 +118,7 @@ private:
         };
         for (const BoxWrite &w :
              DecodeReply(b, m_console.state().ReplyKind, m_form.txtStartID->text().toStdString()))
-            if (w.action == BoxWrite::Action::SetText)
+            if (decoded && w.action == BoxWrite::Action::SetText)
                 expected.texts[boxIndex(w)] = QString::fromStdString(w.text);
         m_before = boxes();
         if (!(m_before == expected))
@@ -257,15 +265,16 @@ INSTANTIATE_TEST_SUITE_P(Sim, FaultTest,
                                                   0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(LineTest, ASpoiledCheckIsDecodedLikeAGoodOne)
+TEST_F(LineTest, ASpoiledCheckIsShownButNotDecoded)
 {
     StartSim({"--corrupt", "1"});
     StartConsole();
     form->comDoOnce->click();
     ASSERT_TRUE(WaitFor([&] { return m_watch->receives >= 1; }, kLiveMs));
     EXPECT_EQ(m_watch->spoiledReplies, 1);
-    EXPECT_TRUE(ShowsTheSettings());
-    EXPECT_EQ(form->FrontImage(), Indicator::Connected);
+    EXPECT_EQ(m_watch->mismatches, 0);
+    EXPECT_EQ(Text(form->txtValue[3]), "0");
+    EXPECT_EQ(form->FrontImage(), Indicator::Yellow);
 }
 
 TEST_F(LineTest, ADroppedReplyLeavesTheIndicatorYellow)
@@ -366,7 +375,7 @@ TEST_F(LineTest, BabblingLineStaysWithinTheBufferBound)
     pty->readAvailable();
     form->comDoOnce->click();
     EXPECT_EQ(Sent().left(6), Hex("010300000007"));
-    Reply(Hex("01030E00EB0000000103E700000005FFF6AAAA"));
+    Reply(Hex("01030E00EB0000000103E700000005FFF680C3"));
     ASSERT_TRUE(WaitFor([&] { return Text(form->txtValue[3]) == "999"; }));
     EXPECT_EQ(Text(form->txtValue[0]), "23.5");
     EXPECT_EQ(watch.mismatches, 0);

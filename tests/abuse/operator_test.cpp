@@ -365,7 +365,7 @@ TEST_F(OperatorTest, StartAddressTypedWhileTheReplyIsOnItsWay)
 {
     // The registers of the reply are 23.5, 0, 1, 999, 0, 5 and -10 at start address 0. "." marks
     // a box that the reply does not reach.
-    const QByteArray reply = Hex("01030E00EB0000000103E700000005FFF6AAAA");
+    const QByteArray reply = Hex("01030E00EB0000000103E700000005FFF680C3");
     const QStringList atZero = {"23.5", "0", "1", "999", "0", "5", "-10"};
     const QStringList atTwo = {".", ".", "235", "0", "1", "999", "0"};
     const QStringList atMinusOne = {"0.0", "5", "65526", ".", ".", ".", "."};

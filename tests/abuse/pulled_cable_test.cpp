@@ -70,9 +70,10 @@ TEST_F(PulledCableTest, DisconnectAfterNoiseShowsRedAtOnceAndIsCounted)
     Spin(300);
     Noise(1000);
     Spin(100);
-    // The situation the operator is in: green, and every read held back by the counter check.
+    // The situation the operator is in: every read held back by the counter check, and the disc
+    // not red (yellow: noise fails the reply check, so it no longer turns the disc green).
     ASSERT_GT(State().RecvCount, State().CycleCount + 50);
-    ASSERT_EQ(form->FrontImage(), Indicator::Connected);
+    ASSERT_EQ(form->FrontImage(), Indicator::Yellow);
 
     pty->closeMaster();
     ASSERT_TRUE(WaitFor([&] { return watch.disconnects > 0; }));

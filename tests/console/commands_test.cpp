@@ -244,7 +244,7 @@ TEST_F(CommandsTest, RepliesAreDecodedIntoTheirBoxes)
 
     form->Command2->click();
     Sent();
-    Reply(QByteArray("\x05\x26\x0B", 3) + "VT480-V1.00" + Hex("1234"));
+    Reply(QByteArray("\x05\x26\x0B", 3) + "VT480-V1.00" + Hex("0084"));
     ASSERT_TRUE(WaitFor([&] { return Text(form->TXTtype) == "VT480-V1.00"; }));
 
     // A register read after a command reads its reply as registers again. The three replies
@@ -256,7 +256,7 @@ TEST_F(CommandsTest, RepliesAreDecodedIntoTheirBoxes)
     form->comDoOnce->click();
     EXPECT_EQ(form->lblCounter->text(), "4");
     ExpectFrame(Sent(), "0503 0000 0007", "read");
-    Reply(Hex("05030E00EB0000000103E700000005FFF6AAAA"));
+    Reply(Hex("05030E00EB0000000103E700000005FFF6C202"));
     ASSERT_TRUE(WaitFor([&] { return Text(form->txtValue[6]) == "-10"; }));
     EXPECT_EQ(Text(form->txtValue[0]), "23.5");
     EXPECT_EQ(Text(form->txtStationID), "5");

@@ -88,8 +88,9 @@ TEST_F(EventsTest, AReceiveEventWhoseInputFailsGoesOnAsAReplyOfNoBytes)
     comm.setPortOpen(false);
     console.MSComm1_OnComm();
 
+    // No bytes hold no whole register read: shown and counted, but the disc stays yellow.
     EXPECT_EQ(form.txtState->toPlainText(), "");
-    EXPECT_EQ(form.FrontImage(), Indicator::Connected);
+    EXPECT_EQ(form.FrontImage(), Indicator::Yellow);
     EXPECT_EQ(form.lblErrCounter->text(), "3");
 }
 

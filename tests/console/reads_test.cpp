@@ -13,8 +13,8 @@ namespace {
 using ReadsTest = ConsoleTest;
 
 const QByteArray kRead7 = Hex("0103000000070408");
-// Registers 0..6: 23.5, 0, 1, 999, 0, 5, -10, with two check bytes that nothing looks at.
-const QByteArray kReply7 = Hex("01030E00EB0000000103E700000005FFF6AAAA");
+// Registers 0..6: 23.5, 0, 1, 999, 0, 5, -10, closed by their check.
+const QByteArray kReply7 = Hex("01030E00EB0000000103E700000005FFF680C3");
 
 // ---- Start-up ----
 
@@ -302,7 +302,7 @@ TEST_F(ReadsTest, ReplyInOnePieceIsShownAndDecoded)
     Reply(kReply7);
 
     ASSERT_TRUE(WaitFor([&] { return !Text(form->txtState).isEmpty(); }));
-    EXPECT_EQ(Text(form->txtState), " 01 03 0E 00 EB 00 00 00 01 03 E7 00 00 00 05 FF F6 AA AA");
+    EXPECT_EQ(Text(form->txtState), " 01 03 0E 00 EB 00 00 00 01 03 E7 00 00 00 05 FF F6 80 C3");
     const QStringList expected = {"23.5", "0", "1", "999", "0", "5", "-10"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(Text(form->txtValue[i]), expected[i]) << i;

@@ -7,6 +7,7 @@
 
 #include "protocol/decode.h"
 #include "protocol/frame_check.h"
+#include "protocol/frame_verdict.h"
 
 namespace vt480::testing {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(FaultTest, DroppedReplyChangesNothingAndYellowStays)
     EXPECT_EQ(form->FrontImage(), Indicator::Connected);
 }
 
-TEST_F(FaultTest, ReplyWithASpoiledCheckIsDecodedLikeAGoodOne)
+TEST_F(FaultTest, ReplyWithASpoiledCheckIsShownButNotDecoded)
 {
     ASSERT_NO_FATAL_FAILURE(Connect({"--corrupt", "1"}));
     MarkValueBoxes();
@@ -62,11 +63,10 @@ TEST_F(FaultTest, ReplyWithASpoiledCheckIsDecodedLikeAGoodOne)
     EXPECT_FALSE(check->HiByte == reply.bytes[17] && check->LoByte == reply.bytes[18]);
 
     EXPECT_EQ(Text(form->txtState), ShownHex(reply.bytes));
-    const auto values = Values();
-    EXPECT_EQ(values[0], MeasuredText(test::ToQByteArray(reply.bytes)));
-    for (size_t row = 1; row < values.size(); ++row)
-        EXPECT_EQ(values[row], kFactoryRows[row - 1]);
-    EXPECT_EQ(form->FrontImage(), Indicator::Connected);
+    for (const QString &value : Values())
+        EXPECT_EQ(value, "?");
+    EXPECT_EQ(form->FrontImage(), Indicator::Yellow);
+    EXPECT_EQ(form->lblErrCounter->text(), "2");
 }
 
 TEST_F(FaultTest, SplitReplyIsTakenOnceWhenWhole)
@@ -161,23 +161,27 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ExceptionReplyTest,
                                            RefusedCase{"UnknownFunction", "4", "0", 0x84}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// What the window shows after a reception of these bytes read as register values, start 0.
-void ExpectDecodedAsRegisters(const Seen &event)
+// What the window shows after a reception of these bytes awaited as seven registers, start 0:
+// their decoding when they begin with a whole reply whose check holds, else the boxes as before.
+void ExpectDecodedWhenChecked(const Seen &before, const Seen &event)
 {
     const QByteArray bytes = BytesShown(event.state);
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
-    const auto writes = DecodeReply(std::span(data, size_t(bytes.size())), ReadData, "0");
-    for (const BoxWrite &write : writes) {
-        if (write.target != BoxWrite::Target::txtValue || write.action != BoxWrite::Action::SetText)
-            continue;
-        EXPECT_EQ(event.values[size_t(write.index)], QString::fromStdString(write.text))
-            << "txtValue(" << write.index << ") after" << event.state.toStdString();
+    const std::span<const uint8_t> received(data, size_t(bytes.size()));
+    std::array<QString, 7> expected = before.values;
+    if (HoldsCheckedFrame(received, 19)) {
+        for (const BoxWrite &write : DecodeReply(received, ReadData, "0")) {
+            if (write.target == BoxWrite::Target::txtValue &&
+                write.action == BoxWrite::Action::SetText)
+                expected[size_t(write.index)] = QString::fromStdString(write.text);
+        }
     }
+    EXPECT_EQ(event.values, expected) << "after" << event.state.toStdString();
 }
 
-// Noise after the replies is counted like any reception and read as the reply last asked for;
-// once receptions outrun the reads by two, the counter check holds the next read back.
-TEST_F(FaultTest, GarbageIsCountedDecodedAsRegistersAndHoldsReadsBack)
+// Noise after the replies is counted like any reception but decoded only when it holds a checked
+// reply; once receptions outrun the reads by two, the counter check holds the next read back.
+TEST_F(FaultTest, GarbageIsCountedNotDecodedAndHoldsReadsBack)
 {
     ASSERT_NO_FATAL_FAILURE(Connect({"--garbage"}));
 
@@ -205,9 +209,12 @@ TEST_F(FaultTest, GarbageIsCountedDecodedAsRegistersAndHoldsReadsBack)
 
     const QList<QByteArray> replies = Replies();
     int noise = 0;
+    Seen before;
+    before.values.fill(QStringLiteral("0"));
     for (const Seen &event : seen) {
         ASSERT_EQ(event.code, ComEvReceive);
-        ExpectDecodedAsRegisters(event);
+        ExpectDecodedWhenChecked(before, event);
+        before = event;
         bool fromReply = false;
         for (const QByteArray &reply : replies)
             fromReply = fromReply || event.state.startsWith(ShownHex(reply));

@@ -1,0 +1,14 @@
+#include "app/monitored_line.h"
+
+namespace vt480 {
+
+MonitoredLine::MonitoredLine()
+{
+    QObject::connect(&m_framer, &LineFramer::replyChecked, &m_framer,
+                     [this](qint64 wallMs, const QByteArray &request, const QByteArray &reply) {
+                         if (const auto reading = ReadingOf(wallMs, request, reply))
+                             m_readings.add(*reading);
+                     });
+}
+
+} // namespace vt480

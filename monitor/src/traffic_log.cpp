@@ -1,0 +1,239 @@
+#include "monitor/traffic_log.h"
+
+#include "protocol/frame_verdict.h"
+
+#include <algorithm>
+#include <span>
+
+namespace vt480 {
+
+namespace {
+
+constexpr qint64 kBitsPerChar = 10;         // start bit, 8 data bits, stop bit
+constexpr qint64 kFastLineSilenceUs = 1750; // Modbus RTU's fixed gap above 19200 baud
+// How long the line may stay silent inside a reply before the part received is shown incomplete.
+constexpr qint64 kRestOfReplyUs = 500'000;
+constexpr qsizetype kLongestFrame = 256; // a Modbus RTU frame's most bytes
+
+std::span<const uint8_t> BytesOf(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
+            static_cast<size_t>(bytes.size())};
+}
+
+} // namespace
+
+LineFramer::LineFramer(QObject *parent) : QObject(parent)
+{
+    setBaudRate(9600);
+}
+
+void LineFramer::setBaudRate(qint32 baud)
+{
+    if (baud <= 0)
+        return;
+    m_charUs = kBitsPerChar * 1'000'000 / baud;
+    // 3.5 characters: 35 bits at 10 bits a character.
+    m_silenceUs = std::max(kBitsPerChar * 3'500'000 / baud, kFastLineSilenceUs);
+}
+
+void LineFramer::sent(const Stamp &at, const QByteArray &bytes)
+{
+    idle(at);
+    if (m_open)
+        endFrame(true);
+    releaseHeld();
+    if (!m_request.isEmpty())
+        emit exchangeEnded(m_answered);
+
+    m_request = bytes;
+    m_expected = static_cast<int>(NormalReplyLength(BytesOf(bytes)));
+    m_reply.clear();
+    m_answered = false;
+
+    Frame request;
+    request.wallMs = at.wallMs;
+    request.direction = Direction::Sent;
+    request.bytes = bytes;
+    request.verdict = Verdict::Request;
+    emit framed(request);
+}
+
+void LineFramer::received(const Stamp &at, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // The bytes of this piece took their own time on the line: only what is left of the gap
+    // before it was silence.
+    const bool silence = at.steadyUs - m_lastByteUs - bytes.size() * m_charUs >= m_silenceUs;
+    if (m_open && silence)
+        endFrame();
+    if (!m_open && m_held && !silence) {
+        // The silence that cut the reply was never on the line: these bytes had come before the
+        // silence was looked for, and were read only after.
+        m_open = m_held;
+        m_held.reset();
+        m_reply.clear();
+    }
+    m_lastByteUs = at.steadyUs;
+    // A line that never falls silent still makes frames no longer than Modbus RTU allows.
+    for (qsizetype taken = 0; taken < bytes.size();) {
+        if (!m_open) {
+            m_open = Frame{};
+            m_open->wallMs = at.wallMs;
+        }
+        const qsizetype room = kLongestFrame - m_open->bytes.size();
+        const QByteArray piece = bytes.mid(taken, room);
+        m_open->bytes += piece;
+        taken += piece.size();
+        if (m_open->bytes.size() >= kLongestFrame)
+            endFrame();
+    }
+}
+
+void LineFramer::idle(const Stamp &now)
+{
+    if (m_open && now.steadyUs - m_lastByteUs >= m_silenceUs)
+        endFrame();
+    if (m_held && now.steadyUs - m_lastByteUs >= kRestOfReplyUs)
+        releaseHeld();
+}
+
+void LineFramer::closed()
+{
+    if (m_open)
+        endFrame();
+    releaseHeld();
+}
+
+std::optional<qint64> LineFramer::silenceEndsUs() const
+{
+    if (m_open)
+        return m_lastByteUs + m_silenceUs;
+    if (m_held)
+        return m_lastByteUs + kRestOfReplyUs;
+    return std::nullopt;
+}
+
+void LineFramer::endFrame(bool byRequest)
+{
+    Frame frame = *m_open;
+    m_open.reset();
+    const QByteArray reply = m_reply + frame.bytes;
+    judge(frame);
+    // The pieces of a reply cut by silences make one frame once it is whole.
+    if (m_held) {
+        frame.bytes = m_held->bytes + frame.bytes;
+        frame.wallMs = m_held->wallMs;
+        m_held.reset();
+    }
+    if (frame.verdict == Verdict::Incomplete) {
+        if (!byRequest) {
+            m_held = frame;
+            return;
+        }
+        // Still arriving when a request went out, which empties the input: the console never
+        // reads this reply whole.
+        frame.verdict = Verdict::Discarded;
+    }
+    emit framed(frame);
+    if (frame.verdict == Verdict::Good)
+        emit replyChecked(frame.wallMs, m_request, reply.left(m_expected));
+}
+
+void LineFramer::releaseHeld()
+{
+    if (!m_held)
+        return;
+    const Frame frame = *m_held;
+    m_held.reset();
+    emit framed(frame);
+}
+
+// The frame against the request before it. A reply is taken to begin at the first byte after
+// the request, as the console takes it; its pieces are judged together once it is whole.
+void LineFramer::judge(Frame &frame)
+{
+    if (m_request.isEmpty() || m_answered) {
+        frame.verdict = Verdict::Noise;
+        return;
+    }
+    const QByteArray reply = m_reply + frame.bytes;
+    const std::span<const uint8_t> bytes = BytesOf(reply);
+    frame.joined = frame.joined || !m_reply.isEmpty();
+    const uint8_t function = m_request.size() > 1 ? static_cast<uint8_t>(m_request[1]) : 0;
+    if (const auto code = ExceptionCode(bytes, function)) {
+        frame.verdict = Verdict::Exception;
+        frame.exception = *code;
+        m_answered = true;
+    } else if (m_expected == 0) {
+        frame.verdict = Verdict::Noise; // a reply to a function whose reply length is unknown
+        frame.joined = false;
+    } else if (reply.size() >= m_expected) {
+        frame.verdict = HoldsCheckedFrame(bytes, static_cast<size_t>(m_expected))
+                            ? Verdict::Good
+                            : Verdict::BadCheck;
+        m_answered = true;
+    } else {
+        frame.verdict = Verdict::Incomplete;
+        frame.received = static_cast<int>(reply.size());
+        frame.expected = m_expected;
+        m_reply = reply;
+        return;
+    }
+    m_reply.clear();
+}
+
+TrafficLog::TrafficLog(LineFramer &framer, int capacity, QObject *parent)
+    : QObject(parent), m_capacity(std::max(capacity, 1))
+{
+    connect(&framer, &LineFramer::framed, this, &TrafficLog::take);
+    connect(&framer, &LineFramer::exchangeEnded, this, &TrafficLog::exchangeEnded);
+}
+
+void TrafficLog::clear()
+{
+    m_frames.clear();
+    m_taken = 0;
+    m_counts = {};
+    emit changed();
+}
+
+void TrafficLog::take(const Frame &frame)
+{
+    if (m_paused)
+        return;
+    switch (frame.verdict) {
+    case Verdict::Request:
+        ++m_counts.requests;
+        break;
+    case Verdict::Good:
+        ++m_counts.good;
+        break;
+    case Verdict::BadCheck:
+        ++m_counts.badChecks;
+        break;
+    case Verdict::Exception:
+        ++m_counts.exceptions;
+        break;
+    case Verdict::Incomplete:
+    case Verdict::Discarded:
+    case Verdict::Noise:
+        break;
+    }
+    m_frames.push_back(frame);
+    if (static_cast<int>(m_frames.size()) > m_capacity)
+        m_frames.pop_front();
+    ++m_taken;
+    emit changed();
+}
+
+void TrafficLog::exchangeEnded(bool answered)
+{
+    if (m_paused || answered)
+        return;
+    ++m_counts.unanswered;
+    emit changed();
+}
+
+} // namespace vt480

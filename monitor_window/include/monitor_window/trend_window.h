@@ -1,0 +1,91 @@
+#pragma once
+
+#include "monitor/reading_store.h"
+
+#include <QChartView>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+class QButtonGroup;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+
+namespace vt480 {
+
+// A chart the operator drags sideways with the mouse or moves with the arrow keys.
+class TrendChartView final : public QChartView
+{
+    Q_OBJECT
+public:
+    using QChartView::QChartView;
+
+signals:
+    void panned(double fractionOfSpan); // > 0: towards earlier times
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_dragging = false;
+    double m_lastX = 0;
+};
+
+// "趋势": the measured value of the checked readings over time, the alarm limits as lines and the
+// relay states as steps, over the last minute, ten minutes, hour or the whole run. It follows the
+// newest reading until the operator pans; while hidden it does no work.
+class TrendWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Span { OneMinute, TenMinutes, OneHour, Everything };
+    enum Line { Measured, AlarmHigh, AlarmLow, Relay1, Relay2, Lines };
+
+    explicit TrendWindow(const ReadingStore &store, QWidget *parent = nullptr);
+
+    void setSpan(Span span);
+    bool following() const { return m_following; }
+    void setFollowing(bool follow);
+    // Moves the view by a fraction of its span, towards earlier times when positive.
+    void pan(double fractionOfSpan);
+    // Redraws from the store now rather than at the next refresh.
+    void refresh();
+    bool exportTo(const QString &path, QString *reason = nullptr) const;
+
+    QLineSeries *series(Line line) const { return m_series[size_t(line)]; }
+    QDateTimeAxis *timeAxis() const { return m_time; }
+    TrendChartView *chartView() const { return m_view; }
+    QPushButton *followButton() const { return m_follow; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void exportCsv();
+
+    const ReadingStore &m_store;
+    TrendChartView *m_view = nullptr;
+    std::array<QLineSeries *, Lines> m_series{};
+    QDateTimeAxis *m_time = nullptr;
+    QValueAxis *m_values = nullptr;
+    QValueAxis *m_relays = nullptr;
+    QButtonGroup *m_spans = nullptr;
+    QPushButton *m_follow = nullptr;
+    QPushButton *m_export = nullptr;
+    QLabel *m_count = nullptr;
+    QTimer m_refresh;
+
+    Span m_span = TenMinutes;
+    bool m_following = true;
+    qint64 m_endMs = 0; // the right edge of the view while not following
+    qint64 m_drawnCount = -1;
+};
+
+} // namespace vt480

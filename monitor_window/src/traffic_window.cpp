@@ -1,0 +1,255 @@
+#include "monitor_window/traffic_window.h"
+
+#include "monitor/traffic_text.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace vt480 {
+
+namespace {
+
+constexpr int kRefreshMs = 250;
+
+QColor ColourOf(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Request:
+        return QColor(0, 0, 160);
+    case Verdict::Good:
+        return QColor(0, 120, 0);
+    case Verdict::Noise:
+        return QColor(110, 110, 110);
+    case Verdict::BadCheck:
+    case Verdict::Exception:
+    case Verdict::Incomplete:
+    case Verdict::Discarded:
+        break;
+    }
+    return QColor(200, 0, 0);
+}
+
+} // namespace
+
+TrafficTableModel::TrafficTableModel(const TrafficLog &log, QObject *parent)
+    : QAbstractTableModel(parent), m_log(log),
+      m_hexFont(QFontDatabase::systemFont(QFontDatabase::FixedFont))
+{}
+
+int TrafficTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TrafficTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : Columns;
+}
+
+// Row r shows frame number m_taken - m_rows + r of the log, wherever the ring holds it now.
+const Frame *TrafficTableModel::frameAt(int row) const
+{
+    const auto &frames = m_log.frames();
+    const qint64 firstHeld = m_log.taken() - static_cast<qint64>(frames.size());
+    const qint64 at = m_taken - m_rows + row - firstHeld;
+    if (row < 0 || row >= m_rows || at < 0 || at >= static_cast<qint64>(frames.size()))
+        return nullptr;
+    return &frames[static_cast<size_t>(at)];
+}
+
+QVariant TrafficTableModel::data(const QModelIndex &index, int role) const
+{
+    const Frame *frame = frameAt(index.row());
+    if (!frame)
+        return {};
+    if (role == Qt::ForegroundRole && index.column() == Judged)
+        return ColourOf(frame->verdict);
+    // The hex in a fixed font lines the bytes up; the Chinese texts keep the window's font.
+    if (role == Qt::FontRole && index.column() == Bytes)
+        return m_hexFont;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Time:
+        return QDateTime::fromMSecsSinceEpoch(frame->wallMs)
+            .toString(QStringLiteral("HH:mm:ss.zzz"));
+    case Way:
+        return DirectionText(frame->direction);
+    case Bytes:
+        return FrameHex(*frame);
+    case Judged:
+        return VerdictText(*frame);
+    default:
+        return {};
+    }
+}
+
+QVariant TrafficTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case Time:
+        return QStringLiteral("时间");
+    case Way:
+        return QStringLiteral("方向");
+    case Bytes:
+        return QStringLiteral("数据");
+    case Judged:
+        return QStringLiteral("判定");
+    default:
+        return {};
+    }
+}
+
+void TrafficTableModel::refresh()
+{
+    const int held = static_cast<int>(m_log.frames().size());
+    const qint64 added = m_log.taken() - m_taken;
+    if (added == 0)
+        return;
+    if (added < 0 || added > held) { // cleared, or more came than the ring holds
+        beginResetModel();
+        m_rows = held;
+        m_taken = m_log.taken();
+        endResetModel();
+        return;
+    }
+    const int gone = m_rows + static_cast<int>(added) - held; // let go at the ring's front
+    if (gone > 0) {
+        beginRemoveRows({}, 0, gone - 1);
+        m_rows -= gone;
+        endRemoveRows();
+    }
+    beginInsertRows({}, m_rows, held - 1);
+    m_rows = held;
+    m_taken = m_log.taken();
+    endInsertRows();
+}
+
+TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_log(log), m_model(log)
+{
+    setObjectName(QStringLiteral("TrafficWindow"));
+    setWindowTitle(QStringLiteral("通信记录"));
+    resize(900, 520);
+
+    m_table = new QTableView(this);
+    m_table->setModel(&m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for the time to the millisecond and for a register read's reply of seven values.
+    const QFontMetrics text = m_table->fontMetrics();
+    const QFontMetrics hex(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_table->setColumnWidth(TrafficTableModel::Time,
+                            text.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
+    m_table->setColumnWidth(TrafficTableModel::Way,
+                            text.horizontalAdvance(QStringLiteral("接收")) + 16);
+    m_table->setColumnWidth(TrafficTableModel::Bytes, hex.horizontalAdvance(QString(57, 'F')) + 16);
+
+    m_pause = new QPushButton(QStringLiteral("暂停"), this);
+    m_pause->setCheckable(true);
+    m_clear = new QPushButton(QStringLiteral("清除"), this);
+    m_save = new QPushButton(QStringLiteral("保存…"), this);
+    m_counts = new QLabel(this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_pause);
+    buttons->addWidget(m_clear);
+    buttons->addWidget(m_save);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_counts, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_table);
+
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &TrafficWindow::refresh);
+    connect(&m_log, &TrafficLog::changed, this, &TrafficWindow::onChanged);
+    connect(m_pause, &QPushButton::toggled, this, [this](bool paused) {
+        m_log.setPaused(paused);
+        m_pause->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    });
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        m_log.clear();
+        refresh();
+    });
+    connect(m_save, &QPushButton::clicked, this, &TrafficWindow::save);
+    refresh();
+}
+
+void TrafficWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void TrafficWindow::onChanged()
+{
+    if (isVisible() && !m_refresh.isActive())
+        m_refresh.start();
+}
+
+void TrafficWindow::refresh()
+{
+    const QScrollBar *bar = m_table->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    m_model.refresh();
+    if (atBottom)
+        m_table->scrollToBottom();
+    const TrafficCounts &c = m_log.counts();
+    m_counts->setText(QStringLiteral("请求 %1　正确应答 %2　校验错误 %3　异常 %4　无完整应答 %5")
+                          .arg(c.requests)
+                          .arg(c.good)
+                          .arg(c.badChecks)
+                          .arg(c.exceptions)
+                          .arg(c.unanswered));
+}
+
+bool TrafficWindow::saveTo(const QString &path, bool csv, QString *reason) const
+{
+    QFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ok)
+        ok = csv ? WriteTrafficCsv(m_log.frames(), file) : WriteTrafficText(m_log.frames(), file);
+    if (ok)
+        ok = file.flush();
+    if (!ok && reason)
+        *reason = file.errorString();
+    return ok;
+}
+
+void TrafficWindow::save()
+{
+    const QString text = QStringLiteral("文本文件 (*.txt)");
+    const QString csv = QStringLiteral("CSV 文件 (*.csv)");
+    QString filter = text;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存通信记录"),
+                                                      QStringLiteral("通信记录.txt"),
+                                                      text + QStringLiteral(";;") + csv, &filter);
+    if (path.isEmpty())
+        return;
+    const bool asCsv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) || filter == csv;
+    QString reason;
+    if (!saveTo(path, asCsv, &reason))
+        QMessageBox::warning(this, QStringLiteral("保存通信记录"),
+                             QStringLiteral("无法保存：") + reason);
+}
+
+} // namespace vt480

@@ -1,0 +1,144 @@
+// The traffic log and the readings below the real console, on its real window and serial
+// control, against a pseudo-terminal that plays the controller.
+
+#include "app/monitor_windows.h"
+#include "app/monitored_line.h"
+#include "app/window_view.h"
+#include "pty_pair.h"
+#include "window/frm_main.h"
+
+#include "monitor/traffic_text.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace vt480 {
+namespace {
+
+using test::PtyPair;
+using test::SpinFor;
+
+class NoBoxes final : public MessageBoxes
+{
+public:
+    void Show(QWidget *, const MessageBoxSpec &) override { ++count; }
+    int count = 0;
+};
+
+QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+TEST(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    qputenv("VT480_COM1", pty.slavePath().toLocal8Bit());
+    frmMain form;
+    MonitoredLine line;
+    NoBoxes boxes;
+    WindowConsole console(form, line.control(), boxes);
+    console.Form_Load();
+    ASSERT_TRUE(line.control().PortOpen());
+
+    const QByteArray good = Hex("01030E00EB0000000103E700000005FFF680C3");
+    // 99.9 under a check that does not hold: it must never reach a box.
+    const QByteArray spoiled = Hex("01030E03E70000000103E700000005FFF680C3");
+    const struct
+    {
+        std::vector<QByteArray> pieces; // written 40 ms apart
+    } replies[] = {
+        {{good}}, {{spoiled}}, {{Hex("018302C0F1")}}, {{}}, {{good.left(7), good.mid(7)}}};
+
+    QByteArray requests;
+    for (const auto &reply : replies) {
+        form.comDoOnce->click();
+        requests += pty.read(8);
+        for (const QByteArray &piece : reply.pieces) {
+            pty.write(piece);
+            SpinFor(40);
+        }
+        SpinFor(100);
+        EXPECT_EQ(form.txtValue[0]->text(), "23.5");
+    }
+    form.comDoOnce->click();
+    requests += pty.read(8);
+    SpinFor(50);
+
+    const char *const verdicts[] = {"请求",     "应答，校验正确", "请求",
+                                    "校验错误", "请求",           "异常 2（非法数据地址）",
+                                    "请求",     "请求",           "应答，校验正确（分段到达）",
+                                    "请求"};
+    const auto &frames = line.log().frames();
+    ASSERT_EQ(frames.size(), std::size(verdicts));
+    QByteArray logged;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(VerdictText(frames[i]), QString::fromUtf8(verdicts[i])) << i;
+        if (frames[i].direction == Direction::Sent)
+            logged += frames[i].bytes;
+    }
+    EXPECT_EQ(logged, requests); // every request as it went on the line
+    EXPECT_EQ(line.log().counts(), (TrafficCounts{6, 2, 1, 1, 1}));
+    EXPECT_EQ(line.readings().count(), 2);
+    EXPECT_EQ(boxes.count, 0);
+    qunsetenv("VT480_COM1");
+}
+
+// Random bytes at full speed with a read awaited: the log keeps its bounds, every frame stays a
+// Modbus frame's length at most, and the event loop keeps serving.
+TEST(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    qputenv("VT480_COM1", pty.slavePath().toLocal8Bit());
+    frmMain form;
+    MonitoredLine line;
+    NoBoxes boxes;
+    WindowConsole console(form, line.control(), boxes);
+    console.Form_Load();
+    ASSERT_TRUE(line.control().PortOpen());
+    form.comDoOnce->click();
+
+    std::atomic<bool> stop{false};
+    std::thread babble([&] {
+        std::mt19937 random(480);
+        char chunk[512];
+        while (!stop) {
+            for (char &c : chunk)
+                c = static_cast<char>(random());
+            if (::write(pty.masterFd(), chunk, sizeof chunk) <= 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    bool served = false;
+    for (int i = 0; i < 10; ++i) {
+        SpinFor(100);
+        served = false;
+        QMetaObject::invokeMethod(
+            &form, [&served] { served = true; }, Qt::QueuedConnection);
+        served = QTest::qWaitFor([&] { return served; }, 5000);
+        if (!served)
+            break;
+    }
+    stop = true;
+    babble.join();
+    SpinFor(100);
+
+    EXPECT_TRUE(served);
+    EXPECT_GT(line.log().taken(), 10);
+    EXPECT_LE(line.log().frames().size(), size_t(TrafficLog::kCapacity));
+    for (const Frame &frame : line.log().frames())
+        EXPECT_LE(frame.bytes.size(), 256);
+    EXPECT_EQ(boxes.count, 0);
+    qunsetenv("VT480_COM1");
+}
+
+} // namespace
+} // namespace vt480

@@ -1,0 +1,253 @@
+// The traffic log's and the trend's windows on real widgets, and how the main window opens them.
+
+#include "app/monitor_windows.h"
+#include "app/monitored_line.h"
+#include "monitor/traffic_text.h"
+#include "monitor_window/traffic_window.h"
+#include "monitor_window/trend_window.h"
+#include "window/frm_main.h"
+
+#include <QAction>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vt480 {
+namespace {
+
+constexpr qint64 kBase = 1'767'225'600'000; // 2026-01-01 00:00 UTC
+
+Stamp At(qint64 us)
+{
+    return {us, kBase + us / 1000};
+}
+
+// One poll: the request, then the reply in one piece 10 ms later, then the silence after it.
+void Poll(LineFramer &framer, qint64 atUs, const char *reply)
+{
+    framer.sent(At(atUs), QByteArray::fromHex("0103000000070408"));
+    framer.received(At(atUs + 10'000), QByteArray::fromHex(reply));
+    framer.idle(At(atUs + 40'000));
+}
+
+const char *kGood = "01030E00EB0000000103E700000005FFF680C3";
+const char *kSpoiled = "01030E00EB0000000103E700000005FFF681C3";
+
+QString Cell(const QTableView *table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
+QStringList ReadLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
+{
+    LineFramer framer;
+    TrafficLog log(framer);
+    TrafficWindow window(log);
+    window.show();
+    Poll(framer, 0, kGood);
+    Poll(framer, 50'000, kSpoiled);
+    framer.sent(At(100'000), QByteArray::fromHex("0103000000070408"));
+    window.refresh();
+
+    const QTableView *table = window.table();
+    ASSERT_EQ(table->model()->rowCount(), 5);
+    EXPECT_EQ(Cell(table, 0, TrafficTableModel::Time),
+              QDateTime::fromMSecsSinceEpoch(kBase).toString("HH:mm:ss.zzz"));
+    EXPECT_EQ(Cell(table, 1, TrafficTableModel::Time),
+              QDateTime::fromMSecsSinceEpoch(kBase + 10).toString("HH:mm:ss.zzz"));
+    EXPECT_EQ(Cell(table, 0, TrafficTableModel::Way), "发送");
+    EXPECT_EQ(Cell(table, 3, TrafficTableModel::Way), "接收");
+    EXPECT_EQ(Cell(table, 3, TrafficTableModel::Bytes),
+              "01 03 0E 00 EB 00 00 00 01 03 E7 00 00 00 05 FF F6 81 C3");
+    EXPECT_EQ(Cell(table, 3, TrafficTableModel::Judged), "校验错误");
+    EXPECT_EQ(window.countsLabel()->text(), "请求 3　正确应答 1　校验错误 1　异常 0　无完整应答 0");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(window.saveTo(dir.filePath("log.txt"), false));
+    ASSERT_TRUE(window.saveTo(dir.filePath("log.csv"), true));
+    const QStringList text = ReadLines(dir.filePath("log.txt"));
+    const QStringList csv = ReadLines(dir.filePath("log.csv"));
+    ASSERT_EQ(text.size(), 5);
+    ASSERT_EQ(csv.size(), 6);
+    EXPECT_EQ(csv[0], "时间,方向,数据,判定");
+    for (int row = 0; row < 5; ++row) {
+        const QStringList fields = text[row].split(QStringLiteral("  "));
+        ASSERT_EQ(fields.size(), 4) << row;
+        EXPECT_EQ(QDateTime::fromString(fields[0], Qt::ISODateWithMs).toMSecsSinceEpoch(),
+                  log.frames()[size_t(row)].wallMs)
+            << row;
+        for (int column = TrafficTableModel::Way; column < TrafficTableModel::Columns; ++column) {
+            EXPECT_EQ(fields[column], Cell(table, row, column)) << row;
+            EXPECT_EQ(csv[row + 1].split(',')[column], Cell(table, row, column)) << row;
+        }
+    }
+
+    // A file that cannot be made is said so, and nothing else is written.
+    QString reason;
+    EXPECT_FALSE(window.saveTo(dir.filePath("missing/log.txt"), false, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+}
+
+TEST(TrafficWindowTest, PauseClearAndTheRingKeepTheRowsInStep)
+{
+    LineFramer framer;
+    TrafficLog log(framer, 5);
+    TrafficWindow window(log);
+    window.show();
+    Poll(framer, 0, kGood);
+    window.refresh();
+    ASSERT_EQ(window.table()->model()->rowCount(), 2);
+
+    window.pauseButton()->click();
+    EXPECT_TRUE(log.paused());
+    EXPECT_EQ(window.pauseButton()->text(), "继续");
+    Poll(framer, 50'000, kGood);
+    window.refresh();
+    EXPECT_EQ(window.table()->model()->rowCount(), 2);
+
+    window.pauseButton()->click();
+    for (int i = 0; i < 3; ++i) {
+        Poll(framer, 100'000 + i * 50'000, i == 2 ? kSpoiled : kGood);
+        window.refresh(); // the ring lets go of the oldest between refreshes
+    }
+    ASSERT_EQ(window.table()->model()->rowCount(), 5);
+    EXPECT_EQ(Cell(window.table(), 4, TrafficTableModel::Judged), "校验错误");
+    EXPECT_EQ(Cell(window.table(), 0, TrafficTableModel::Judged), "应答，校验正确");
+
+    // More than the ring holds between two refreshes.
+    for (int i = 0; i < 4; ++i)
+        Poll(framer, 300'000 + i * 50'000, kGood);
+    window.refresh();
+    EXPECT_EQ(window.table()->model()->rowCount(), 5);
+    EXPECT_EQ(Cell(window.table(), 4, TrafficTableModel::Judged), "应答，校验正确");
+
+    window.clearButton()->click();
+    EXPECT_EQ(window.table()->model()->rowCount(), 0);
+    EXPECT_EQ(window.countsLabel()->text(), "请求 0　正确应答 0　校验错误 0　异常 0　无完整应答 0");
+}
+
+Reading Measured(qint64 ms, float value, float relay = 0)
+{
+    return {ms, {value, relay, 0, 300, 100, 5, 0}};
+}
+
+qreal MaxY(const QLineSeries *series)
+{
+    qreal most = -1e9;
+    for (const QPointF &p : series->points())
+        most = std::max(most, p.y());
+    return most;
+}
+
+TEST(TrendWindowTest, FollowsTheNewestUntilPannedAndShowsEachSpan)
+{
+    ReadingStore store;
+    const qint64 end = kBase + 120'000;
+    for (qint64 ms = kBase; ms <= end; ms += 50)
+        store.add(Measured(ms, ms == kBase + 30'000 ? 80.5f : 23.5f, ms > kBase + 100'000));
+    TrendWindow window(store);
+    window.show();
+
+    window.setSpan(TrendWindow::OneMinute);
+    EXPECT_EQ(window.timeAxis()->max().toMSecsSinceEpoch(), end);
+    EXPECT_EQ(window.timeAxis()->min().toMSecsSinceEpoch(), end - 60'000);
+    EXPECT_EQ(MaxY(window.series(TrendWindow::Measured)), 23.5);
+    EXPECT_EQ(MaxY(window.series(TrendWindow::AlarmHigh)), 300);
+    EXPECT_EQ(MaxY(window.series(TrendWindow::Relay1)), 1);
+    EXPECT_LE(window.series(TrendWindow::Measured)->count(), 2 * 600);
+
+    // Dragged half a span to the right: earlier readings, and the view stays there.
+    window.pan(0.5);
+    EXPECT_FALSE(window.following());
+    EXPECT_FALSE(window.followButton()->isChecked());
+    EXPECT_EQ(window.timeAxis()->max().toMSecsSinceEpoch(), end - 30'000);
+    store.add(Measured(end + 50, 23.5f));
+    window.refresh();
+    EXPECT_EQ(window.timeAxis()->max().toMSecsSinceEpoch(), end - 30'000);
+
+    window.followButton()->click();
+    EXPECT_TRUE(window.following());
+    EXPECT_EQ(window.timeAxis()->max().toMSecsSinceEpoch(), end + 50);
+
+    // The whole run: the single peak survives the thinning.
+    window.setSpan(TrendWindow::Everything);
+    EXPECT_EQ(window.timeAxis()->min().toMSecsSinceEpoch(), kBase);
+    EXPECT_EQ(MaxY(window.series(TrendWindow::Measured)), qreal(80.5f));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(window.exportTo(dir.filePath("trend.csv")));
+    EXPECT_EQ(ReadLines(dir.filePath("trend.csv")).size(), store.count() + 1);
+}
+
+// Past the last hour the trend draws from the run's buckets: a day at one reading a second.
+TEST(TrendWindowTest, TheWholeDayComesFromTheBucketsWithItsPeaks)
+{
+    ReadingStore store;
+    for (qint64 s = 0; s <= 86'400; ++s)
+        store.add(Measured(kBase + s * 1000, s == 4000 ? -12.5f : (s == 50'000 ? 95.0f : 20.0f)));
+    TrendWindow window(store);
+    window.show();
+    window.setSpan(TrendWindow::Everything);
+    const QLineSeries *measured = window.series(TrendWindow::Measured);
+    qreal least = 1e9;
+    for (const QPointF &p : measured->points())
+        least = std::min(least, p.y());
+    EXPECT_EQ(least, qreal(-12.5f));
+    EXPECT_EQ(MaxY(measured), 95.0);
+    EXPECT_LE(measured->count(), 2 * 600 + 2);
+}
+
+TEST(MonitorWindowsTest, TheFormsMenuAndShortcutsOpenThemAndClosingStopsNothing)
+{
+    frmMain form;
+    MonitoredLine line;
+    MonitorWindows windows(form, line);
+    EXPECT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(form.actions().size(), 2);
+    EXPECT_EQ(form.actions()[0]->text(), "通信记录");
+    EXPECT_EQ(form.actions()[0]->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_EQ(form.actions()[1]->text(), "趋势");
+    EXPECT_EQ(form.actions()[1]->shortcut(), QKeySequence("Ctrl+T"));
+    EXPECT_EQ(windows.traffic(), nullptr); // nothing is made before it is asked for
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QTest::qWaitForWindowActive(&form);
+    QTest::keyClick(&form, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_NE(windows.traffic(), nullptr);
+    EXPECT_TRUE(windows.traffic()->isVisible());
+    EXPECT_EQ(windows.traffic()->windowTitle(), "通信记录");
+    EXPECT_TRUE(windows.traffic()->isWindow());
+    windows.trendAction()->trigger();
+    ASSERT_NE(windows.trend(), nullptr);
+    EXPECT_TRUE(windows.trend()->isVisible());
+    EXPECT_EQ(windows.trend()->windowTitle(), "趋势");
+
+    windows.traffic()->close();
+    windows.trend()->close();
+    Poll(line.framer(), 0, kGood);
+    EXPECT_EQ(line.log().frames().size(), 2u);
+    EXPECT_EQ(line.readings().count(), 1);
+    windows.trafficAction()->trigger();
+    EXPECT_TRUE(windows.traffic()->isVisible());
+}
+
+} // namespace
+} // namespace vt480
