@@ -1,8 +1,8 @@
 #include "console/console.h"
 
 #include "protocol/frame_check.h"
-#include "protocol/frame_verdict.h"
 #include "protocol/numeric.h"
+#include "protocol/reply_check.h"
 #include "serial/port_devices.h"
 
 #include <limits>
@@ -194,9 +194,9 @@ void Console::Form_Load()
 {
     m_view.SetText(Box::txtStationID, QStringLiteral("1"));
 
-    m_view.SetEntries(List::Combo2, {QStringLiteral("2400"), QStringLiteral("4800"),
-                                     QStringLiteral("9600"), QStringLiteral("19200"),
-                                     QStringLiteral("38400")});
+    m_view.SetEntries(List::Combo2,
+                      {QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                       QStringLiteral("19200"), QStringLiteral("38400")});
 
     m_state.CommNum = 1;
     m_view.SetText(Box::txtDataLength, QStringLiteral("7"));
@@ -355,7 +355,8 @@ void Console::MSComm1_OnComm()
                                                        : kDeviceInfoReplyLength;
     if (checked && !HoldsCheckedFrame(bytes, whole))
         return;
-    ApplyBoxWrites(DecodeReply(bytes, m_state.ReplyKind, m_view.Text(Box::txtStartID).toStdString()));
+    ApplyBoxWrites(
+        DecodeReply(bytes, m_state.ReplyKind, m_view.Text(Box::txtStartID).toStdString()));
     m_view.ShowImage(StatusImage::imgConnected);
 }
 

@@ -1,6 +1,6 @@
 #include "monitor/traffic_log.h"
 
-#include "protocol/frame_verdict.h"
+#include "protocol/reply_check.h"
 
 #include <algorithm>
 #include <span>
@@ -47,7 +47,7 @@ void LineFramer::sent(const Stamp &at, const QByteArray &bytes)
         emit exchangeEnded(m_answered);
 
     m_request = bytes;
-    m_expected = static_cast<int>(NormalReplyLength(BytesOf(bytes)));
+    m_expected = static_cast<int>(ExpectedReplyLength(BytesOf(bytes)));
     m_reply.clear();
     m_answered = false;
 

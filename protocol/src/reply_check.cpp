@@ -13,17 +13,10 @@ constexpr size_t kExceptionLength = 5;
 // Address, function, byte count ... two check bytes.
 constexpr size_t kReadOverhead = 5;
 constexpr size_t kEchoLength = 8;
-constexpr size_t kDeviceInfoLength = 16;
 
 uint16_t Word(std::span<const uint8_t> frame, size_t at)
 {
     return static_cast<uint16_t>(frame[at] << 8 | frame[at + 1]);
-}
-
-bool CheckMatches(std::span<const uint8_t> frame)
-{
-    const auto check = Crc16(frame, static_cast<int16_t>(frame.size() - 3));
-    return check && check->HiByte == frame[frame.size() - 2] && check->LoByte == frame.back();
 }
 
 ReplyCheck Mismatch(ReplyCheck check, ReplyVerdict verdict, uint8_t found, uint8_t wanted)
@@ -35,6 +28,22 @@ ReplyCheck Mismatch(ReplyCheck check, ReplyVerdict verdict, uint8_t found, uint8
 }
 
 } // namespace
+
+bool HoldsCheckedFrame(std::span<const uint8_t> bytes, size_t length)
+{
+    if (length < 3 || bytes.size() < length)
+        return false;
+    const auto check = Crc16(bytes, static_cast<int16_t>(length - 3));
+    return check && check->HiByte == bytes[length - 2] && check->LoByte == bytes[length - 1];
+}
+
+std::optional<uint8_t> ExceptionCode(std::span<const uint8_t> bytes, uint8_t function)
+{
+    if (bytes.size() < kExceptionLength || bytes[1] != (function | kExceptionFlag) ||
+        !HoldsCheckedFrame(bytes, kExceptionLength))
+        return std::nullopt;
+    return bytes[2];
+}
 
 size_t ExpectedReplyLength(std::span<const uint8_t> request)
 {
@@ -57,7 +66,7 @@ size_t ExpectedReplyLength(std::span<const uint8_t> request)
     case 0x06:
         return kEchoLength;
     case 0x26:
-        return kDeviceInfoLength;
+        return kDeviceInfoReplyLength;
     default:
         return 0;
     }
@@ -77,7 +86,7 @@ ReplyCheck CheckReply(std::span<const uint8_t> request, std::span<const uint8_t>
         return check;
 
     const auto reply = received.first(check.expected);
-    if (!CheckMatches(reply)) {
+    if (!HoldsCheckedFrame(reply, reply.size())) {
         check.verdict = ReplyVerdict::BadCheck;
         return check;
     }

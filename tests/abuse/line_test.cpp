@@ -10,7 +10,7 @@
 
 #include "protocol/decode.h"
 #include "protocol/frame_check.h"
-#include "protocol/frame_verdict.h"
+#include "protocol/reply_check.h"
 #include "protocol/requests.h"
 
 #include <QDir>

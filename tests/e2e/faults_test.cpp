@@ -7,7 +7,7 @@
 
 #include "protocol/decode.h"
 #include "protocol/frame_check.h"
-#include "protocol/frame_verdict.h"
+#include "protocol/reply_check.h"
 
 namespace vt480::testing {
 namespace {

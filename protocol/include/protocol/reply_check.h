@@ -2,11 +2,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace vt480 {
+
+// The device-information reply: address, function, byte count, 11 characters, two check bytes.
+inline constexpr size_t kDeviceInfoReplyLength = 16;
+
+// Whether bytes begin with a whole frame of length bytes whose last two are the CRC-16/MODBUS of
+// the ones before them, low byte first. Bytes behind the frame are not looked at.
+bool HoldsCheckedFrame(std::span<const uint8_t> bytes, size_t length);
+
+// A Modbus exception reply is 5 bytes: address, the function with its top bit set, the exception
+// code and the check. Gives the code when bytes begin with one to the given function.
+std::optional<uint8_t> ExceptionCode(std::span<const uint8_t> bytes, uint8_t function);
 
 // What the bytes received after a request amount to, judged against that request.
 enum class ReplyVerdict {
