@@ -75,8 +75,8 @@ QCommandLineOption MakeOption(Opt opt)
     case Opt::Port:
         return {{"p", "port"},
                 "The serial device (/dev/ttyUSB0), or COM1 to COM25 numbered as the console "
-                "numbers them (VT480_COMn, else the system's serial ports, adapters first). "
-                "Required.",
+                "numbers them (VT480_COMn, else the system's serial ports, adapters first), or a "
+                "serial device server: rtu+tcp://HOST:PORT, tcp://HOST:PORT[/UNIT]. Required.",
                 "device"};
     case Opt::Baud:
         return {{"b", "baud"},
