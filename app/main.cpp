@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 #include "app/monitor_windows.h"
 #include "app/monitored_line.h"
-#include "app/quit_on_signal.h"
 #include "app/window_view.h"
+#include "console/stop_signals.h"
 #include "window/frm_main.h"
 
 #include <QApplication>
@@ -15,7 +15,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vt480-console"));
     // Message boxes and tooltips speak the window's font, which carries the Chinese texts.
     QApplication::setFont(vt480::frmMain::WindowFont());
-    vt480::QuitOnTerminate(app);
+    // SIGTERM and SIGINT close the window through the event loop, as a click on its close box does.
+    vt480::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &vt480::StopSignals::stopRequested, &app, [] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
 
     vt480::frmMain form;
     vt480::MonitoredLine line; // the serial port with the traffic log and the readings below it

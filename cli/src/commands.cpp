@@ -3,9 +3,9 @@
 #include "exchange.h"
 #include "poll.h"
 #include "rows.h"
-#include "stop_signals.h"
 #include "transport.h"
 
+#include "console/stop_signals.h"
 #include "protocol/decode.h"
 
 #include <QCoreApplication>
