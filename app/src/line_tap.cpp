@@ -59,14 +59,16 @@ void LineTap::onEvent(PortEvent event)
     emit eventOccurred(event);
 }
 
-// Armed once for the frame's end, not again for every byte: onSilence looks whether more came.
+// Set anew for every piece received, to the silence after its last byte: the timer then wakes
+// the program once a frame, when the line has fallen silent, instead of again and again while a
+// reply is still coming in a byte at a time (each wake-up costs a turn of the window's event loop).
 void LineTap::armSilence()
 {
-    if (m_silence.isActive())
-        return;
     const auto ends = m_framer.silenceEndsUs();
-    if (!ends)
+    if (!ends) {
+        m_silence.stop();
         return;
+    }
     const qint64 waitUs = *ends - m_clock().steadyUs;
     m_silence.start(static_cast<int>(std::max<qint64>(waitUs, 0) / 1000 + 1));
 }
