@@ -505,6 +505,11 @@ void frmMain::build()
     for (QLineEdit *entry : findChildren<QLineEdit *>())
         LengthLimit::Hold(entry);
 
+    // The counters change at every poll. Filling their own ground, the window's grey that the
+    // groups stand on, they repaint alone instead of the group box beneath them as well.
+    for (QLabel *counter : {lblCounter, lblErrCounter})
+        counter->setAutoFillBackground(true);
+
     lblurl->setText(ProductUrl().toString());
     lblurl->setFont(LinkFont());
     SetTextRole(lblurl, QPalette::WindowText, kLinkBlue);
