@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
+
 #ifndef Q_OS_WIN
 #include <poll.h>
 #include <termios.h>
@@ -42,8 +44,7 @@ CommError OpenFailureOf(QSerialPort::SerialPortError error, const QString &devic
 // Whether the device behind an open port's handle still answers after a read error: a hung-up
 // or unplugged line reports the hang-up or refuses its settings; a read that merely found
 // nothing leaves it as it was.
-template <typename Handle>
-bool LineStillThere(Handle handle)
+template <typename Handle> bool LineStillThere(Handle handle)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(handle);
@@ -84,6 +85,9 @@ PortEvent PortEventOf(QSerialPort::SerialPortError error)
 
 SerialPort::SerialPort(QObject *parent) : Port(parent), m_port(new QSerialPort(this))
 {
+    m_wakeTimeout.setSingleShot(true);
+    m_wakeTimeout.setTimerType(Qt::PreciseTimer);
+    connect(&m_wakeTimeout, &QTimer::timeout, this, [this] { wakeFor(1); });
     connect(m_port, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onErrorOccurred);
     connect(m_port, &QSerialPort::bytesWritten, this, &Port::bytesWritten);
@@ -132,12 +136,23 @@ CommResult SerialPort::open(const QString &device, const LineSettings &settings)
     m_port->clear(QSerialPort::AllDirections);
     m_device = device;
     m_open = true;
+    m_charMicros = settings.baudRate > 0 ? 10'000'000 / settings.baudRate : 1042;
+    m_received = 0;
+    m_wakeAt = 0; // as Qt leaves it, which wakes for every byte
+#ifndef Q_OS_WIN
+    m_haveTermios = ::tcgetattr(m_port->handle(), &m_termios) == 0;
+#endif
+    armWake();
     return {};
 }
 
 void SerialPort::close()
 {
+    m_wakeTimeout.stop();
     m_open = false;
+#ifndef Q_OS_WIN
+    m_haveTermios = false;
+#endif
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
@@ -155,6 +170,7 @@ CommResult SerialPort::write(const QByteArray &bytes)
     // Qt would send from the next turn of the event loop, after whatever the caller paints; the
     // request goes to the system now, without blocking.
     m_port->flush();
+    armWake(static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16)));
     return {};
 }
 
@@ -167,11 +183,51 @@ void SerialPort::discardInput()
     m_port->readAll();
     m_port->clear(QSerialPort::Input);
     m_port->readAll();
+    m_received = 0;
+    armWake();
 }
 
-void SerialPort::setReceiveThreshold(int)
+void SerialPort::setReceiveThreshold(int bytes)
 {
-    // Qt reads whatever the system has at each wake-up; nothing to tune here.
+    m_threshold = bytes;
+    armWake();
+}
+
+int SerialPort::awaited() const
+{
+    return m_threshold > m_received ? std::min(m_threshold - m_received, 255) : 1;
+}
+
+// A reply comes one character at a time, and waking for each costs more than the reply's
+// handling. So the system is asked to wake the reader only once the bytes still awaited are there
+// (the terminal's VMIN, which poll() honours while VTIME is 0; reads stay non-blocking). Should
+// fewer come, a timeout shortly after the awaited bytes' time wakes it for whatever is there.
+// Waiting for more is set when a request goes out (what is awaited answers it) or while bytes
+// are coming; waiting for less at once, so that nothing already there is held back.
+void SerialPort::armWake(int sending)
+{
+    const int bytes = awaited();
+    if (bytes > m_wakeAt && sending == 0 && m_received == 0)
+        return;
+    wakeFor(bytes);
+    if (bytes > 1)
+        m_wakeTimeout.start(((sending + bytes + 4) * m_charMicros) / 1000 + 10);
+    else
+        m_wakeTimeout.stop();
+}
+
+void SerialPort::wakeFor(int bytes)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(bytes);
+#else
+    if (!m_open || bytes == m_wakeAt || !m_haveTermios)
+        return;
+    m_termios.c_cc[VMIN] = static_cast<cc_t>(bytes);
+    m_termios.c_cc[VTIME] = 0;
+    if (::tcsetattr(m_port->handle(), TCSANOW, &m_termios) == 0)
+        m_wakeAt = bytes;
+#endif
 }
 
 void SerialPort::onReadyRead()
@@ -179,8 +235,11 @@ void SerialPort::onReadyRead()
     if (!m_open)
         return;
     const QByteArray bytes = m_port->readAll();
-    if (!bytes.isEmpty())
-        emit received(bytes);
+    if (bytes.isEmpty())
+        return;
+    m_received += static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16));
+    armWake();
+    emit received(bytes);
 }
 
 void SerialPort::onErrorOccurred(QSerialPort::SerialPortError error)

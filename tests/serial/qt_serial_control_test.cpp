@@ -1,17 +1,20 @@
 #include "serial/qt_serial_control.h"
 #include "support/pty_pair.h"
 
+#include <QEventLoop>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -154,6 +157,47 @@ INSTANTIATE_TEST_SUITE_P(InOnePieceOrByteByByte, ThresholdTest, ::testing::Value
                          [](const auto &info) {
                              return info.param == 1 ? "ByteByByte" : "OnePiece";
                          });
+
+// A reply paced one character at a time, as a line delivers it, reaches the control in few pieces
+// when the threshold says how many bytes to wait for; one shorter than awaited still comes whole.
+TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOneStillComes)
+{
+    // The event loop runs throughout, as the console's does, so that each wake-up is seen.
+    QEventLoop loop;
+    int pieces = 0;
+    int bytes = 0;
+    int awaited = 0;
+    QObject::connect(&comm.port(), &Port::received, [&](const QByteArray &piece) {
+        ++pieces;
+        bytes += static_cast<int>(piece.size());
+        if (bytes >= awaited)
+            loop.quit();
+    });
+    open();
+    constexpr int kReply = 19;
+    for (const int sent : {kReply, 5}) {
+        SCOPED_TRACE(sent);
+        pieces = bytes = 0;
+        awaited = sent;
+        ASSERT_TRUE(comm.setInBufferCount(0));
+        ASSERT_TRUE(comm.setRThreshold(kReply));
+        const QByteArray reply = Pattern(sent);
+        std::thread line([&] {
+            for (int i = 0; i < sent; ++i) {
+                pty.write(reply.mid(i, 1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        line.join();
+        ASSERT_EQ(bytes, sent);
+        EXPECT_EQ(comm.Input(), reply);
+        if (sent == kReply) {
+            EXPECT_LE(pieces, 3);
+        }
+    }
+}
 
 TEST_F(SerialControlTest, MoreBytesWithoutATakeRaiseNoSecondEvent)
 {
