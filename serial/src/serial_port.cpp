@@ -87,7 +87,7 @@ SerialPort::SerialPort(QObject *parent) : Port(parent), m_port(new QSerialPort(t
 {
     m_wakeTimeout.setSingleShot(true);
     m_wakeTimeout.setTimerType(Qt::PreciseTimer);
-    connect(&m_wakeTimeout, &QTimer::timeout, this, [this] { wakeFor(1); });
+    connect(&m_wakeTimeout, &QTimer::timeout, this, &SerialPort::wakeForEveryByte);
     connect(m_port, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onErrorOccurred);
     connect(m_port, &QSerialPort::bytesWritten, this, &Port::bytesWritten);
@@ -137,12 +137,13 @@ CommResult SerialPort::open(const QString &device, const LineSettings &settings)
     m_device = device;
     m_open = true;
     m_charMicros = settings.baudRate > 0 ? 10'000'000 / settings.baudRate : 1042;
+    // Modbus RTU's silence: 3.5 characters, fixed at 1.75 ms above 19200 baud.
+    m_silenceMicros = settings.baudRate > 19200 ? 1750 : m_charMicros * 7 / 2;
     m_received = 0;
     m_wakeAt = 0; // as Qt leaves it, which wakes for every byte
 #ifndef Q_OS_WIN
     m_haveTermios = ::tcgetattr(m_port->handle(), &m_termios) == 0;
 #endif
-    armWake();
     return {};
 }
 
@@ -170,7 +171,7 @@ CommResult SerialPort::write(const QByteArray &bytes)
     // Qt would send from the next turn of the event loop, after whatever the caller paints; the
     // request goes to the system now, without blocking.
     m_port->flush();
-    armWake(static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16)));
+    awaitReply(static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16)));
     return {};
 }
 
@@ -184,36 +185,41 @@ void SerialPort::discardInput()
     m_port->clear(QSerialPort::Input);
     m_port->readAll();
     m_received = 0;
-    armWake();
+    wakeForEveryByte();
 }
 
 void SerialPort::setReceiveThreshold(int bytes)
 {
     m_threshold = bytes;
-    armWake();
-}
-
-int SerialPort::awaited() const
-{
-    return m_threshold > m_received ? std::min(m_threshold - m_received, 255) : 1;
+    wakeForEveryByte();
 }
 
 // A reply comes one character at a time, and waking for each costs more than the reply's
-// handling. So the system is asked to wake the reader only once the bytes still awaited are there
-// (the terminal's VMIN, which poll() honours while VTIME is 0; reads stay non-blocking). Should
-// fewer come, a timeout shortly after the awaited bytes' time wakes it for whatever is there.
-// Waiting for more is set when a request goes out (what is awaited answers it) or while bytes
-// are coming; waiting for less at once, so that nothing already there is held back.
-void SerialPort::armWake(int sending)
+// handling. So once a request is out, the system is asked to wake the reader only when the bytes
+// awaited are all there (the terminal's VMIN, which poll() honours while VTIME is 0; reads stay
+// non-blocking). That wait lasts no longer than the exchange takes on the line, the request, the
+// reply and a silence on either side of it: from then on, and for a reply shorter than awaited,
+// every byte wakes the reader again, so that what comes late is seen when it comes.
+void SerialPort::awaitReply(int sending)
 {
-    const int bytes = awaited();
-    if (bytes > m_wakeAt && sending == 0 && m_received == 0)
+    const int awaited = m_threshold - m_received;
+    if (awaited <= 1 || awaited > 255) {
+        wakeForEveryByte();
         return;
-    wakeFor(bytes);
-    if (bytes > 1)
-        m_wakeTimeout.start(((sending + bytes + 4) * m_charMicros) / 1000 + 10);
-    else
-        m_wakeTimeout.stop();
+    }
+    wakeFor(awaited);
+    if (m_wakeAt != awaited)
+        return;
+    const qint64 lineMicros =
+        static_cast<qint64>(sending + awaited) * m_charMicros + 2 * m_silenceMicros;
+    m_wakeTimeout.start(static_cast<int>((lineMicros + 999) / 1000) + 1);
+}
+
+void SerialPort::wakeForEveryByte()
+{
+    m_wakeTimeout.stop();
+    if (m_wakeAt > 1)
+        wakeFor(1);
 }
 
 void SerialPort::wakeFor(int bytes)
@@ -238,7 +244,7 @@ void SerialPort::onReadyRead()
     if (bytes.isEmpty())
         return;
     m_received += static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16));
-    armWake();
+    wakeForEveryByte();
     emit received(bytes);
 }
 

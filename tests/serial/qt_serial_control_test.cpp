@@ -159,9 +159,13 @@ INSTANTIATE_TEST_SUITE_P(InOnePieceOrByteByByte, ThresholdTest, ::testing::Value
                          });
 
 // A reply paced one character at a time, as a line delivers it, reaches the control in few pieces
-// when the threshold says how many bytes to wait for; one shorter than awaited still comes whole.
-TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOneStillComes)
+// once a request is out and the threshold says how many bytes to wait for. One shorter than
+// awaited still comes whole, and so do bytes that come long after the reply was due.
+TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOrLateOneStillComes)
 {
+    // At 1200 baud the line's own time for an exchange is far above the pacing here.
+    ASSERT_TRUE(comm.setSettings(QStringLiteral("1200,N,8,1")));
+    open();
     // The event loop runs throughout, as the console's does, so that each wake-up is seen.
     QEventLoop loop;
     int pieces = 0;
@@ -173,17 +177,28 @@ TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOneStillComes)
         if (bytes >= awaited)
             loop.quit();
     });
-    open();
     constexpr int kReply = 19;
-    for (const int sent : {kReply, 5}) {
-        SCOPED_TRACE(sent);
+    const QByteArray request = QByteArray::fromHex("0103000000070408");
+    const struct
+    {
+        int sent;
+        int pauseMs; // before the last byte
+        int mostPieces;
+    } cases[] = {{kReply, 0, 3}, {5, 0, 5}, {kReply, 600, kReply}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sent << " bytes, " << c.pauseMs << " ms pause");
         pieces = bytes = 0;
-        awaited = sent;
+        awaited = c.sent;
         ASSERT_TRUE(comm.setInBufferCount(0));
         ASSERT_TRUE(comm.setRThreshold(kReply));
-        const QByteArray reply = Pattern(sent);
+        ASSERT_TRUE(comm.Output(request));
+        const QByteArray reply = Pattern(c.sent);
         std::thread line([&] {
-            for (int i = 0; i < sent; ++i) {
+            if (pty.read(request.size()) != request)
+                return;
+            for (int i = 0; i < c.sent; ++i) {
+                if (i == c.sent - 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
                 pty.write(reply.mid(i, 1));
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -191,10 +206,11 @@ TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOneStillComes)
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
         line.join();
-        ASSERT_EQ(bytes, sent);
+        ASSERT_EQ(bytes, c.sent);
         EXPECT_EQ(comm.Input(), reply);
-        if (sent == kReply) {
-            EXPECT_LE(pieces, 3);
+        EXPECT_LE(pieces, c.mostPieces);
+        if (c.pauseMs > 0) {
+            EXPECT_GE(pieces, 2) << "the late byte came apart from the rest";
         }
     }
 }
