@@ -240,7 +240,10 @@ void SerialPort::onReadyRead()
 {
     if (!m_open)
         return;
-    const QByteArray bytes = m_port->readAll();
+    // Qt hands over the block it read into, room for a whole buffer and more; a reply taken in
+    // one piece is handed on, and kept where a log keeps it, so it keeps only its own size.
+    QByteArray bytes = m_port->readAll();
+    bytes.squeeze();
     if (bytes.isEmpty())
         return;
     m_received += static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16));

@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(InOnePieceOrByteByByte, ThresholdTest, ::testing::Value
 
 // A reply paced one character at a time, as a line delivers it, reaches the control in few pieces
 // once a request is out and the threshold says how many bytes to wait for. One shorter than
-// awaited still comes whole, and so do bytes that come long after the reply was due.
+// awaited still comes whole, and so do bytes that come long after the reply was due. No piece
+// keeps more room than its bytes need.
 TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOrLateOneStillComes)
 {
     // At 1200 baud the line's own time for an exchange is far above the pacing here.
@@ -171,9 +172,11 @@ TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOrLateOneStillC
     int pieces = 0;
     int bytes = 0;
     int awaited = 0;
+    qsizetype spareRoom = 0; // a piece kept in a log keeps its room with it
     QObject::connect(&comm.port(), &Port::received, [&](const QByteArray &piece) {
         ++pieces;
         bytes += static_cast<int>(piece.size());
+        spareRoom = std::max(spareRoom, piece.capacity() - piece.size());
         if (bytes >= awaited)
             loop.quit();
     });
@@ -209,6 +212,7 @@ TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOrLateOneStillC
         ASSERT_EQ(bytes, c.sent);
         EXPECT_EQ(comm.Input(), reply);
         EXPECT_LE(pieces, c.mostPieces);
+        EXPECT_LE(spareRoom, 32);
         if (c.pauseMs > 0) {
             EXPECT_GE(pieces, 2) << "the late byte came apart from the rest";
         }
