@@ -76,6 +76,7 @@ std::optional<double> XServerCpu(pid_t xServer)
 // Runs the console for the set time; false when the port did not open.
 bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData &data)
 {
+    vt480::frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     ConsoleRig rig;
     if (!rig.Start(setup.intervalMs, setup.registers, setup.baud))

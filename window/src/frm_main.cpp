@@ -518,6 +518,12 @@ void frmMain::build()
     lblurl->installEventFilter(this);
 }
 
+void frmMain::PrepareDisplay()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 QFont frmMain::WindowFont()
 {
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
