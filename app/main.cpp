@@ -11,6 +11,7 @@ int main(int argc, char *argv[])
 {
     if (const auto answered = vt480::AnswerCommandLine(argc, argv))
         return *answered;
+    vt480::frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vt480-console"));
     // Message boxes and tooltips speak the window's font, which carries the Chinese texts.

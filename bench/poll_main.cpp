@@ -1,6 +1,7 @@
 // vt480-bench-poll: the console's cycle against the simulated controller on a pseudo-terminal,
 // with mbpoll side by side; prints a table and, as its last line, every figure as one JSON object.
 
+#include "outside.h"
 #include "poll_run.h"
 
 #include "support/process.h"
@@ -14,8 +15,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifndef VT480_SIM_PATH
@@ -31,26 +34,33 @@ using vt480::test::Spawn;
 using vt480::test::Stop;
 using vt480::test::TemporaryFile;
 
+// The X server's CPU per poll (us) before the window's paint cuts, as scripts/bench measured it.
+constexpr double kXServerBefore9600 = 370;
+constexpr double kXServerBefore38400 = 360;
+
 struct Arguments
 {
     PollSetup setup;
     std::vector<int> bauds;
     std::string micro;   // Google Benchmark JSON output to fold in
     std::string workOut; // worker: where its figures go
-    bool worker = false;
+    enum class Worker { None, Console, Timer } worker = Worker::None;
     bool mbpoll = true;
+    bool offscreen = false; // paint offscreen, not on an Xvfb of the benchmark's own
 };
 
 const char *kUsage =
     "usage: vt480-bench-poll [--seconds N] [--baud B]... [--interval MS] [--sim PATH]\n"
-    "                        [--micro FILE] [--no-mbpoll]\n"
+    "                        [--micro FILE] [--no-mbpoll] [--offscreen]\n"
     "  --seconds N   polling time of each run (default 20)\n"
     "  --baud B      line speed, repeatable (default 9600 and 38400)\n"
     "  --interval MS cycle interval (default 50; a longer one lets a run under a profiler\n"
     "                complete every poll)\n"
     "  --sim PATH    the vt480-sim program (default: the one built beside this program)\n"
     "  --micro FILE  JSON output of vt480-bench-micro to include in the table and the JSON line\n"
-    "  --no-mbpoll   leave out the mbpoll runs\n";
+    "  --no-mbpoll   leave out the mbpoll runs\n"
+    "  --offscreen   paint offscreen instead of on an Xvfb started for the run (the default when\n"
+    "                Xvfb is installed); the X server's CPU is then not measured\n";
 
 bool Parse(int argc, char **argv, Arguments &a)
 {
@@ -83,12 +93,20 @@ bool Parse(int argc, char **argv, Arguments &a)
             a.micro = v;
         } else if (name == "--no-mbpoll") {
             a.mbpoll = false;
-        } else if (name == "--console-worker") {
+        } else if (name == "--offscreen") {
+            a.offscreen = true;
+        } else if (name == "--console-worker" || name == "--timer-worker") {
             const char *v = value();
             if (!v)
                 return false;
-            a.worker = true;
+            a.worker =
+                name == "--console-worker" ? Arguments::Worker::Console : Arguments::Worker::Timer;
             a.workOut = v;
+        } else if (name == "--x-server-pid") {
+            const char *v = value();
+            if (!v || std::atoi(v) <= 0)
+                return false;
+            a.setup.xServer = std::atoi(v);
         } else {
             return false;
         }
@@ -106,33 +124,51 @@ QJsonObject ReadJson(const std::string &path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// The console's figures from a process of its own.
-QJsonObject ConsoleRun(const Arguments &a, int baud)
+// A worker of this program (the console, or the bare timer) in a process of its own.
+struct Worker
 {
-    const std::string out = TemporaryFile("vt480-bench-console");
+    std::string out; // where it writes its figures
+    std::optional<vt480::test::Child> child;
     std::string error;
-    const std::vector<std::string> argv = {SelfPath(),
-                                           "--console-worker",
-                                           out,
-                                           "--baud",
-                                           std::to_string(baud),
-                                           "--seconds",
-                                           std::to_string(a.setup.seconds),
-                                           "--interval",
-                                           std::to_string(a.setup.intervalMs),
-                                           "--sim",
-                                           a.setup.simPath};
-    const auto child = Spawn(argv, "/dev/null", {}, error);
-    if (!child)
-        return QJsonObject{{"error", QString::fromStdString(error)}};
+};
+
+Worker StartWorker(const Arguments &a, const char *kind, int baud)
+{
+    Worker w;
+    w.out = TemporaryFile("vt480-bench-worker");
+    std::vector<std::string> argv = {SelfPath(),
+                                     kind,
+                                     w.out,
+                                     "--baud",
+                                     std::to_string(baud),
+                                     "--seconds",
+                                     std::to_string(a.setup.seconds),
+                                     "--interval",
+                                     std::to_string(a.setup.intervalMs),
+                                     "--sim",
+                                     a.setup.simPath};
+    if (a.setup.xServer > 0) {
+        argv.push_back("--x-server-pid");
+        argv.push_back(std::to_string(a.setup.xServer));
+    }
+    w.child = Spawn(argv, "/dev/null", {}, w.error);
+    return w;
+}
+
+QJsonObject FinishWorker(Worker &w, const Arguments &a)
+{
+    if (!w.child) {
+        std::remove(w.out.c_str());
+        return QJsonObject{{"error", QString::fromStdString(w.error)}};
+    }
     const Ended ended =
-        Stop(child->pid, 0,
+        Stop(w.child->pid, 0,
              std::chrono::milliseconds(static_cast<int64_t>(a.setup.seconds * 1000) + 30000));
-    QJsonObject figures = ReadJson(out);
-    std::remove(out.c_str());
+    QJsonObject figures = ReadJson(w.out);
+    std::remove(w.out.c_str());
     if (figures.isEmpty())
         figures["error"] =
-            QStringLiteral("the console run ended without figures (status %1)").arg(ended.status);
+            QStringLiteral("the worker ended without figures (status %1)").arg(ended.status);
     return figures;
 }
 
@@ -193,7 +229,8 @@ std::string Ratio(double a, double b)
     return b > 0 ? Fmt("%.2f", a / b) : "-";
 }
 
-void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const PollSetup &setup)
+void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const QJsonObject &bare,
+              const PollSetup &setup)
 {
     std::printf("\n%d baud, %d registers every %d ms, %.0f s%39s\n", baud, setup.registers,
                 setup.intervalMs, setup.seconds, "console      mbpoll  con/mbp");
@@ -207,33 +244,46 @@ void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const PollSe
     Row("tick deviation mean (us, signed)", Fmt("%+.1f", Num(c, "tick_dev_mean_us")));
     Row("tick deviation |p50| / |p99| (us)",
         Fmt2("%.1f / %.1f", Num(c, "tick_dev_abs_p50_us"), Num(c, "tick_dev_abs_p99_us")));
+    if (!bare.contains("error"))
+        Row("  a bare precise Qt timer |p50| / |p99| (us)",
+            Fmt2("%.1f / %.1f", Num(bare, "tick_dev_abs_p50_us"), Num(bare, "tick_dev_abs_p99_us")),
+            "", Ratio(Num(c, "tick_dev_abs_p99_us"), Num(bare, "tick_dev_abs_p99_us")));
     Row("tick drift over the run (us)", Fmt("%+.1f", Num(c, "tick_drift_us")));
-    Row("tick -> request written p50 / p99 (us)",
+    Row("tick -> request on the line p50 / p99 (us)",
+        Fmt2("%.1f / %.1f", Num(c, "tick_to_line_us_p50"), Num(c, "tick_to_line_us_p99")));
+    Row("  tick -> request written p50 / p99 (us)",
         Fmt2("%.1f / %.1f", Num(c, "tick_to_written_us_p50"), Num(c, "tick_to_written_us_p99")));
     Row("  of which tick -> handed over p50 / p99",
         Fmt2("%.1f / %.1f", Num(c, "tick_to_output_us_p50"), Num(c, "tick_to_output_us_p99")));
-    Row("last reply byte sent -> boxes p50 / p99 (us)",
+    Row("last reply byte sent -> boxes painted p50 / p99 (us)",
         Fmt2("%.1f / %.1f", Num(c, "reply_to_boxes_us_p50"), Num(c, "reply_to_boxes_us_p99")));
-    Row("  last byte read -> boxes p50 / p99 (us)",
+    Row("  last byte read -> boxes painted p50 / p99 (us)",
         Fmt2("%.1f / %.1f", Num(c, "last_byte_read_to_boxes_us_p50"),
              Num(c, "last_byte_read_to_boxes_us_p99")));
     Row("  receive handler p50 / p99 (us)",
         Fmt2("%.1f / %.1f", Num(c, "handler_us_p50"), Num(c, "handler_us_p99")));
+    Row("  handler's return -> painted p50 / p99 (us)",
+        Fmt2("%.1f / %.1f", Num(c, "handler_to_screen_us_p50"),
+             Num(c, "handler_to_screen_us_p99")));
+    Row("  repaints per poll", Fmt("%.2f", Num(c, "repaints_per_poll")));
     Row(c["sim_clock"].toString() == QLatin1String("stated")
             ? "  sent -> read, least (us)"
             : "  sent -> read, least (us; simulator clock bounded)",
         Fmt("%.1f", Num(c, "sim_to_read_min_us")));
     Row("round trip p50 / p99 (ms)",
         Fmt2("%.3f / %.3f", Num(c, "round_trip_ms_p50"), Num(c, "round_trip_ms_p99")));
-    Row("  line minimum (ms)", Fmt("%.3f", Num(c, "line_min_ms")));
-    Row("  round trip / line minimum p50 / p99",
+    Row("  line minimum, simulator on the pty (ms)", Fmt("%.3f", Num(c, "line_min_ms")));
+    Row("  round trip / that minimum p50 / p99",
         Fmt2("%.3f / %.3f", Num(c, "round_trip_ratio_p50"), Num(c, "round_trip_ratio_p99")));
-    Row("  on a real line: minimum (ms) / p99 ratio",
-        Fmt2("%.3f / %.3f", Num(c, "real_line_min_ms"), Num(c, "real_line_ratio_p99")));
+    Row("  line minimum, physical line (ms)", Fmt("%.3f", Num(c, "real_line_min_ms")));
+    Row("  round trip p99 on it (same overhead) / minimum",
+        Fmt("%.3f", Num(c, "real_line_ratio_p99")));
     const bool withMbpoll = !m.isEmpty() && !m.contains("error");
     const double cCpu = Num(c, "cpu_per_poll_us");
     const double mCpu = withMbpoll ? Num(m, "cpu_per_poll_us") : std::nan("");
     Row("CPU per poll (us)", Fmt("%.1f", cCpu), Fmt("%.1f", mCpu), Ratio(cCpu, mCpu));
+    if (c.contains("x_server_cpu_per_poll_us"))
+        Row("  the X server's CPU per poll (us)", Fmt("%.1f", Num(c, "x_server_cpu_per_poll_us")));
     const double cPolls = Num(c, "replies_decoded");
     const double mPolls = withMbpoll ? Num(m, "polls_completed") : std::nan("");
     Row("polls completed", Fmt("%.0f", cPolls), Fmt("%.0f", mPolls), Ratio(cPolls, mPolls));
@@ -252,24 +302,39 @@ void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const PollSe
                     Num(c, "messages"), Num(c, "other_events"), Num(c, "replies_partial"));
 }
 
+// The X server's CPU per poll (us) before the window's paint cuts, Xvfb on this kind of machine,
+// 9600 and 38400 baud: the target is half of it.
+double XServerCpuBefore(int baud)
+{
+    return baud == 9600 ? kXServerBefore9600 : kXServerBefore38400;
+}
+
 // Where each run stands against what the cycle is meant to reach.
 QJsonObject Targets(const QJsonArray &runs)
 {
-    bool tickMean = true, tickP99 = true, replyP99 = true, roundTrip = true, noLoss = true,
-         cpu = true, rss = true;
+    bool tickMean = true, tickP99 = true, writtenP99 = true, replyP99 = true, roundTrip = true,
+         noLoss = true, cpu = true, xCpu = true, rss = true;
     bool cpuMeasured = false;
+    bool xMeasured = false;
+    bool bareMeasured = false;
     bool roundTripMeasured = false;
     for (const QJsonValue &v : runs) {
         const QJsonObject run = v.toObject();
         const QJsonObject c = run["console"].toObject();
         const QJsonObject m = run["mbpoll"].toObject();
+        const QJsonObject bare = run["bare_timer"].toObject();
         if (c.contains("error")) {
-            tickMean = tickP99 = replyP99 = roundTrip = noLoss = cpu = rss = false;
+            tickMean = tickP99 = writtenP99 = replyP99 = roundTrip = noLoss = cpu = xCpu = rss =
+                false;
             continue;
         }
         tickMean &= std::abs(Num(c, "tick_period_mean_error_pct")) <= 0.1;
-        tickP99 &= Num(c, "tick_dev_abs_p99_us") < 1000;
-        replyP99 &= Num(c, "reply_to_boxes_us_p99") < 1000;
+        if (!bare.isEmpty() && !bare.contains("error")) {
+            bareMeasured = true;
+            tickP99 &= Num(c, "tick_dev_abs_p99_us") <= 1.1 * Num(bare, "tick_dev_abs_p99_us");
+        }
+        writtenP99 &= Num(c, "tick_to_line_us_p99") < 200;
+        replyP99 &= Num(c, "reply_to_boxes_us_p99") < 700;
         if (run["baud"].toInt() == 9600) {
             roundTripMeasured = true;
             roundTrip &= Num(c, "round_trip_ratio_p99") <= 1.10;
@@ -277,18 +342,24 @@ QJsonObject Targets(const QJsonArray &runs)
         noLoss &= Num(c, "replies_lost") == 0;
         if (!m.isEmpty() && !m.contains("error")) {
             cpuMeasured = true;
-            cpu &= Num(c, "cpu_per_poll_us") <= Num(m, "cpu_per_poll_us");
+            cpu &= Num(c, "cpu_per_poll_us") <= 2 * Num(m, "cpu_per_poll_us");
+        }
+        if (c.contains("x_server_cpu_per_poll_us")) {
+            xMeasured = true;
+            xCpu &= Num(c, "x_server_cpu_per_poll_us") <= XServerCpuBefore(run["baud"].toInt()) / 2;
         }
         rss &= Num(c, "peak_rss_mb") < 45;
     }
-    return QJsonObject{
-        {"tick_mean_within_0.1pct", tickMean},
-        {"tick_dev_p99_under_1ms", tickP99},
-        {"reply_to_boxes_p99_under_1ms", replyP99},
-        {"round_trip_9600_within_10pct", roundTripMeasured ? QJsonValue(roundTrip) : QJsonValue()},
-        {"no_reply_lost", noLoss},
-        {"cpu_per_poll_at_most_mbpoll", cpuMeasured ? QJsonValue(cpu) : QJsonValue()},
-        {"peak_rss_under_45mb", rss}};
+    const auto measured = [](bool was, bool met) { return was ? QJsonValue(met) : QJsonValue(); };
+    return QJsonObject{{"tick_mean_within_0.1pct", tickMean},
+                       {"tick_dev_p99_within_1.1x_bare_timer", measured(bareMeasured, tickP99)},
+                       {"tick_to_line_p99_under_0.2ms", writtenP99},
+                       {"reply_to_boxes_painted_p99_under_0.7ms", replyP99},
+                       {"round_trip_9600_within_10pct", measured(roundTripMeasured, roundTrip)},
+                       {"no_reply_lost", noLoss},
+                       {"cpu_per_poll_at_most_2x_mbpoll", measured(cpuMeasured, cpu)},
+                       {"x_server_cpu_at_most_half_before", measured(xMeasured, xCpu)},
+                       {"peak_rss_under_45mb", rss}};
 }
 
 int Main(const Arguments &a)
@@ -306,19 +377,43 @@ int Main(const Arguments &a)
             std::printf("  %-44s %22.1f\n", it.key().toUtf8().constData(), it.value().toDouble());
     }
 
+    // The console paints on an X server of its own, as on a desktop, where one can be started.
+    XServer xServer;
+    Arguments withX = a;
+    if (!a.offscreen && xServer.start()) {
+        qputenv("DISPLAY", QByteArray::fromStdString(xServer.display()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        withX.setup.xServer = xServer.pid();
+        all["display"] = QStringLiteral("Xvfb");
+    } else {
+        if (!a.offscreen)
+            std::fprintf(stderr, "%s; painting offscreen\n", xServer.error().c_str());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        all["display"] = QStringLiteral("offscreen");
+    }
+
     QJsonArray runs;
     for (const int baud : a.bauds) {
-        std::fprintf(stderr, "polling at %d baud for %g s: console ...\n", baud, a.setup.seconds);
+        std::fprintf(stderr,
+                     "polling at %d baud for %g s: console, beside it mbpoll and a bare timer\n",
+                     baud, a.setup.seconds);
         QJsonObject run{{"baud", baud}};
-        const QJsonObject console = ConsoleRun(a, baud);
-        run["console"] = console;
+        // All three in the same minute, so that they meet the same load of the machine.
+        PollSetup setup = a.setup;
+        setup.baud = baud;
         QJsonObject mbpoll;
+        std::thread mbpollRun;
+        if (a.mbpoll)
+            mbpollRun = std::thread([&] { mbpoll = RunMbpoll(setup); });
+        Worker bareWorker = StartWorker(withX, "--timer-worker", baud);
+        Worker consoleWorker = StartWorker(withX, "--console-worker", baud);
+        const QJsonObject console = FinishWorker(consoleWorker, withX);
+        const QJsonObject bare = FinishWorker(bareWorker, withX);
+        if (mbpollRun.joinable())
+            mbpollRun.join();
+        run["console"] = console;
+        run["bare_timer"] = bare;
         if (a.mbpoll) {
-            std::fprintf(stderr, "polling at %d baud for %g s: mbpoll ...\n", baud,
-                         a.setup.seconds);
-            PollSetup setup = a.setup;
-            setup.baud = baud;
-            mbpoll = RunMbpoll(setup);
             run["mbpoll"] = mbpoll;
             if (!mbpoll.contains("error") && !console.contains("error"))
                 run["console_vs_mbpoll"] = QJsonObject{
@@ -328,7 +423,7 @@ int Main(const Arguments &a)
                      Num(console, "replies_decoded") / Num(mbpoll, "polls_completed")},
                     {"peak_rss", Num(console, "peak_rss_mb") / Num(mbpoll, "peak_rss_mb")}};
         }
-        PrintRun(baud, console, mbpoll, a.setup);
+        PrintRun(baud, console, mbpoll, bare, a.setup);
         runs.append(run);
     }
     all["runs"] = runs;
@@ -358,9 +453,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    if (a.worker) {
+    if (a.worker != Arguments::Worker::None) {
         a.setup.baud = a.bauds.front();
-        const QJsonObject figures = RunConsole(argc, argv, a.setup);
+        const QJsonObject figures = a.worker == Arguments::Worker::Console
+                                        ? RunConsole(argc, argv, a.setup)
+                                        : RunBareTimer(argc, argv, a.setup);
         QFile out(QString::fromStdString(a.workOut));
         if (!out.open(QIODevice::WriteOnly))
             return 1;

@@ -1,5 +1,6 @@
 #include "poll_run.h"
 
+#include "outside.h"
 #include "rig.h"
 #include "stats.h"
 
@@ -7,6 +8,7 @@
 #include "support/simulator.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTimer>
@@ -58,14 +60,23 @@ struct ConsoleData
     std::vector<int64_t> ticks;
     std::vector<RequestRecord> requests;
     std::vector<EventRecord> events;
+    std::vector<int64_t> flushes;
     int messages = 0;
     double cpuSeconds = 0;
     long peakRssKb = 0;
+    std::optional<double> xServerCpuSeconds;
 };
+
+// The X server's CPU time, if there is one to read.
+std::optional<double> XServerCpu(pid_t xServer)
+{
+    return xServer > 0 ? ProcessCpuSeconds(xServer) : std::nullopt;
+}
 
 // Runs the console for the set time; false when the port did not open.
 bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData &data)
 {
+    vt480::frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     ConsoleRig rig;
     if (!rig.Start(setup.intervalMs, setup.registers, setup.baud))
@@ -75,24 +86,32 @@ bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData 
 
     rusage before{};
     rusage after{};
+    std::optional<double> xBefore;
+    std::optional<double> xAfter;
     const auto runFor = std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000));
     QTimer::singleShot(kSettle, Qt::PreciseTimer, &form, [&] {
         getrusage(RUSAGE_SELF, &before);
+        xBefore = XServerCpu(setup.xServer);
         form.cmdOneM->click();
     });
     QTimer::singleShot(kSettle + runFor, Qt::PreciseTimer, &form,
                        [&] { form.cmdStopOnce->click(); });
     QTimer::singleShot(kSettle + runFor + kDrain, Qt::PreciseTimer, &form, [&] {
         getrusage(RUSAGE_SELF, &after);
+        xAfter = XServerCpu(setup.xServer);
         QApplication::quit();
     });
     QApplication::exec();
 
     data.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
-    data.peakRssKb = after.ru_maxrss;
+    // This process's own peak; ru_maxrss would start from the spawning parent's.
+    data.peakRssKb = PeakRssKb(getpid()).value_or(after.ru_maxrss);
+    if (xBefore && xAfter)
+        data.xServerCpuSeconds = *xAfter - *xBefore;
     data.ticks = std::move(probe.ticks);
     data.requests = std::move(probe.requests);
     data.events = std::move(probe.events);
+    data.flushes = std::move(probe.flushes);
     data.messages = probe.messages;
     return true;
 }
@@ -158,12 +177,30 @@ int64_t SimStart(QJsonObject &o, const Traffic &sim, const std::vector<LogEntry>
     return simStart;
 }
 
+// Tick to request on the line: the simulator, at the line's far end, has read it whole. Each
+// request it logged is the first the console handed over before it.
+void PutOnLine(QJsonObject &o, const std::vector<RequestRecord> &requests,
+               const std::vector<LogEntry> &simRequests, int64_t simStart)
+{
+    std::vector<double> toLine;
+    size_t next = 0;
+    for (const LogEntry &e : simRequests) {
+        const int64_t at = simStart + static_cast<int64_t>(e.seconds * 1e9);
+        while (next + 1 < requests.size() && requests[next + 1].output < at)
+            ++next;
+        if (next < requests.size() && requests[next].output < at && requests[next].tick >= 0)
+            toLine.push_back(Micros(at - requests[next].tick));
+    }
+    Put(o, "tick_to_line_us", Summarize(toLine));
+}
+
 // The console's receptions against the requests it sent and the replies the simulator logged.
 struct Receptions
 {
-    std::vector<double> replyToBoxes;
+    std::vector<double> replyToBoxes; // the simulator's last byte to the boxes on the screen
     std::vector<double> lastByteToBoxes;
-    std::vector<double> handler;
+    std::vector<double> handler; // OnComm raised to the handler's return
+    std::vector<double> handlerToScreen;
     std::vector<double> roundTrip; // ms
     int64_t slack = std::numeric_limits<int64_t>::max();
     int decoded = 0;
@@ -193,14 +230,20 @@ Receptions MatchReceptions(const PollSetup &setup, const ConsoleData &data, cons
         if (e.handled < 0)
             continue;
         r.handler.push_back(Micros(e.handled - e.raised));
+        // The boxes are seen once the first repaint after the handler is flushed.
+        const auto flush = std::upper_bound(data.flushes.begin(), data.flushes.end(), e.handled);
+        if (flush == data.flushes.end())
+            continue;
+        const int64_t shown = *flush;
+        r.handlerToScreen.push_back(Micros(shown - e.handled));
         if (e.lastByteRead >= 0)
-            r.lastByteToBoxes.push_back(Micros(e.handled - e.lastByteRead));
+            r.lastByteToBoxes.push_back(Micros(shown - e.lastByteRead));
         // The request it answers: the last one handed over before its last byte came.
         while (nextRequest + 1 < data.requests.size() &&
                data.requests[nextRequest + 1].output < e.lastByteRead)
             ++nextRequest;
         if (nextRequest < data.requests.size() && data.requests[nextRequest].output < e.raised)
-            r.roundTrip.push_back(Micros(e.handled - data.requests[nextRequest].output) / 1e3);
+            r.roundTrip.push_back(Micros(shown - data.requests[nextRequest].output) / 1e3);
         // The simulator's reply: the last one sent before the console read its last byte.
         const std::vector<uint8_t> bytes(e.taken.begin(), e.taken.end());
         std::optional<size_t> match;
@@ -213,19 +256,23 @@ Receptions MatchReceptions(const PollSetup &setup, const ConsoleData &data, cons
         if (!match)
             continue;
         nextReply = *match + 1;
-        r.replyToBoxes.push_back(Micros(e.handled - simTime(sim.replies[*match])));
+        r.replyToBoxes.push_back(Micros(shown - simTime(sim.replies[*match])));
         r.slack = std::min(r.slack, e.lastByteRead - simTime(sim.replies[*match]));
     }
     return r;
 }
 
-// Round trip against the line.
+// Round trip against the line. Two least times: the simulator's on the pseudo-terminal (the
+// request arrives at once; the reply follows after the frame silence, one character time between
+// its bytes), and a physical line's (every character takes its 10 bits' time, and a frame
+// silence follows the request and the reply).
 void PutRoundTrip(QJsonObject &o, const PollSetup &setup, const std::vector<double> &roundTrip)
 {
     const int replyBytes = 2 * setup.registers + 5;
     const double charMs = 10.0 * 1000.0 / setup.baud;
-    const double thisLine = 3.5 * charMs + (replyBytes - 1) * charMs;
-    const double realLine = (kRequestBytes + replyBytes) * charMs + 3.5 * charMs;
+    const double silenceMs = setup.baud > 19200 ? 1.75 : 3.5 * charMs;
+    const double thisLine = silenceMs + (replyBytes - 1) * charMs;
+    const double realLine = (kRequestBytes + replyBytes) * charMs + 2 * silenceMs;
     const Summary rt = Summarize(roundTrip);
     Put(o, "round_trip_ms", rt);
     o["line_min_ms"] = thisLine;
@@ -241,11 +288,17 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const Traff
     QJsonObject o;
     PutTicks(o, data.ticks, setup.intervalMs);
     PutHandOver(o, data.requests);
-    const Receptions r =
-        MatchReceptions(setup, data, sim, SimStart(o, sim, simRequests, data.requests));
+    const int64_t simStart = SimStart(o, sim, simRequests, data.requests);
+    if (sim.clockOrigin)
+        PutOnLine(o, data.requests, simRequests, simStart);
+    const Receptions r = MatchReceptions(setup, data, sim, simStart);
     Put(o, "reply_to_boxes_us", Summarize(r.replyToBoxes));
     Put(o, "last_byte_read_to_boxes_us", Summarize(r.lastByteToBoxes));
     Put(o, "handler_us", Summarize(r.handler));
+    Put(o, "handler_to_screen_us", Summarize(r.handlerToScreen));
+    o["repaints_per_poll"] = data.requests.empty() ? 0.0
+                                                   : static_cast<double>(data.flushes.size()) /
+                                                         static_cast<double>(data.requests.size());
     // Smallest time from the simulator's log of a last byte to the console's read of it: the
     // line's own latency, a check that the two time lines agree (never negative).
     o["sim_to_read_min_us"] = r.slack == std::numeric_limits<int64_t>::max() ? 0 : Micros(r.slack);
@@ -256,6 +309,8 @@ QJsonObject Figures(const PollSetup &setup, const ConsoleData &data, const Traff
     o["cpu_s"] = data.cpuSeconds;
     o["cpu_per_poll_us"] = sent > 0 ? data.cpuSeconds * 1e6 / static_cast<double>(sent) : 0.0;
     o["peak_rss_mb"] = static_cast<double>(data.peakRssKb) / 1024.0;
+    if (data.xServerCpuSeconds && sent > 0)
+        o["x_server_cpu_per_poll_us"] = *data.xServerCpuSeconds * 1e6 / static_cast<double>(sent);
     o["requests_sent"] = sent;
     o["replies_decoded"] = r.decoded;
     o["replies_lost"] = sent - r.decoded;
@@ -307,7 +362,8 @@ QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup)
     if (!sim.start({"--baud", std::to_string(setup.baud)}))
         return Error(sim.error());
     qputenv("VT480_COM1", QByteArray::fromStdString(sim.path()));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     ConsoleData data;
     const bool opened = PollWithConsole(argc, argv, setup, data);
@@ -334,8 +390,16 @@ QJsonObject RunMbpoll(const PollSetup &setup)
         std::remove(outPath.c_str());
         return Error(error);
     }
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000)));
+    // Its peak memory from its own /proc entry while it runs (VmHWM only grows); what wait4()
+    // reports would start from this process's peak.
+    long peakKb = 0;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000));
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            250ms, until - std::chrono::steady_clock::now()));
+        peakKb = std::max(peakKb, PeakRssKb(mbpoll->pid).value_or(0));
+    }
     const Ended ended = test::Stop(mbpoll->pid, SIGINT);
     sim.stop();
     const Traffic traffic = test::TrafficOf(sim.log());
@@ -353,8 +417,29 @@ QJsonObject RunMbpoll(const PollSetup &setup)
     o["polls_per_s"] = static_cast<double>(polls) / setup.seconds;
     o["cpu_s"] = cpu;
     o["cpu_per_poll_us"] = cpu * 1e6 / static_cast<double>(polls);
-    o["peak_rss_mb"] = static_cast<double>(ended.usage.ru_maxrss) / 1024.0;
+    o["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
     o["sim_replies_sent"] = static_cast<qint64>(traffic.replies.size());
+    return o;
+}
+
+QJsonObject RunBareTimer(int argc, char **argv, const PollSetup &setup)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<int64_t> ticks;
+    ticks.reserve(1 << 16);
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(setup.intervalMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.push_back(Now()); });
+    const auto runFor = std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000));
+    QTimer::singleShot(kSettle, Qt::PreciseTimer, &app, [&] { timer.start(); });
+    QTimer::singleShot(kSettle + runFor, Qt::PreciseTimer, &app, [&] {
+        timer.stop();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    QJsonObject o;
+    PutTicks(o, ticks, setup.intervalMs);
     return o;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <string>
+#include <sys/types.h>
 
 namespace vt480::bench {
 
@@ -13,6 +14,7 @@ struct PollSetup
     int intervalMs = 50;
     int registers = 7;
     std::string simPath; // the vt480-sim program
+    pid_t xServer = -1;  // the X server the console paints on, if any: its CPU time is counted
 };
 
 // The console (window, handlers and serial control over Qt SerialPort, offscreen) polling
@@ -20,7 +22,12 @@ struct PollSetup
 // are the console's alone. Returns the figures, or an object with "error".
 QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup);
 
-// mbpoll polling the same kind of simulator for the same time.
+// mbpoll polling a simulator of its own for the same time; meant to run beside RunConsole, in
+// the same minute, so that both meet the same load of the machine.
 QJsonObject RunMbpoll(const PollSetup &setup);
+
+// A bare precise Qt timer at the cycle's interval, no window and no line, for setup.seconds: how
+// evenly this machine wakes a Qt program, to hold the console's ticks against.
+QJsonObject RunBareTimer(int argc, char **argv, const PollSetup &setup);
 
 } // namespace vt480::bench

@@ -1,5 +1,7 @@
 #include "probe.h"
 
+#include <QEvent>
+
 #include <chrono>
 
 namespace vt480::bench {
@@ -19,6 +21,7 @@ int64_t Now()
 Probe::Probe(QObject *parent) : QObject(parent)
 {
     ticks.reserve(kReserved);
+    flushes.reserve(4 * kReserved);
     requests.reserve(kReserved);
     events.reserve(kReserved);
 }
@@ -74,6 +77,27 @@ void Probe::onHandled()
 {
     if (!events.empty())
         events.back().handled = Now();
+}
+
+void Probe::onFlushed()
+{
+    flushes.push_back(Now());
+}
+
+FlushWatch::FlushWatch(QObject &window, Probe &probe)
+    : QObject(&probe), m_window(window), m_probe(probe)
+{
+    window.installEventFilter(this);
+}
+
+// Handles the repaint itself, so that the time is taken once it is done.
+bool FlushWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_window || event->type() != QEvent::UpdateRequest)
+        return false;
+    m_window.event(event);
+    m_probe.onFlushed();
+    return true;
 }
 
 TimingPort::TimingPort(Port &inner, Probe &probe, QObject *parent)

@@ -25,7 +25,7 @@ struct EventRecord
     int16_t code = 0;
     int64_t lastByteRead = -1; // the port's last read of a byte before the event was raised
     int64_t raised = -1;       // the serial control raises OnComm
-    int64_t handled = -1;      // the console's handler is done: the boxes show the reply
+    int64_t handled = -1;      // the console's handler is done: the boxes hold the reply
     QByteArray taken;          // what the handler took from the serial control
 };
 
@@ -44,16 +44,33 @@ public:
     void onRaised(int16_t code);
     void onTaken(const QByteArray &bytes);
     void onHandled();
+    void onFlushed();
 
     std::vector<int64_t> ticks;
     std::vector<RequestRecord> requests;
     std::vector<EventRecord> events;
-    int messages = 0; // message boxes the console wanted to show
+    std::vector<int64_t> flushes; // the window's repaints done: painted and flushed to the screen
+    int messages = 0;             // message boxes the console wanted to show
 
 private:
     qint64 m_bytesWritten = 0;
     size_t m_firstUnwritten = 0; // requests before it are marked written
     int64_t m_lastByteRead = -1;
+};
+
+// Notes the end of each of the window's repaints: Qt paints the widgets that changed and flushes
+// them to the screen (the X server, or offscreen memory) while it handles the window's
+// UpdateRequest, so the end of that handling is when the operator can see the change.
+class FlushWatch : public QObject
+{
+    Q_OBJECT
+public:
+    FlushWatch(QObject &window, Probe &probe);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QObject &m_window;
+    Probe &m_probe;
 };
 
 // The console's port with timestamps: forwards every operation to the real one and tells the

@@ -46,6 +46,7 @@ public:
     TimingPort port{serial, probe};
     SerialControl comm{port};
     CountingMessageBoxes boxes{probe};
+    FlushWatch flushWatch{form, probe};
 
 private:
     WindowView m_view{form, boxes};

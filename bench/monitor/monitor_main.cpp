@@ -191,6 +191,7 @@ int Run(const Options &o)
 
 int main(int argc, char *argv[])
 {
+    vt480::frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     QApplication::setFont(frmMain::WindowFont());
     Options o;

@@ -436,25 +436,30 @@ void Console::comDoOnce_Click()
         return;
     }
 
-    m_view.ShowHex(HexBox::txtState, QString());
     ++m_state.CycleCount;
-    ShowCounters();
-    // Replies lagging behind the reads hold the next read back.
-    if (m_state.RecvCount > m_state.CycleCount)
-        return;
-
-    // From here on each step stands alone: one that fails is skipped and the next runs.
-    if (!m_comm.PortOpen()) {
+    // Replies lagging behind the reads hold the next read back; so does a closed port, which says
+    // so. Otherwise the request goes to the line before the window changes, so that no repaint
+    // work stands between the tick and the line: the window shows the same either way, as nothing
+    // is painted before the handler returns.
+    const bool held = m_state.RecvCount > m_state.CycleCount;
+    if (held || !m_comm.PortOpen()) {
+        m_view.ShowHex(HexBox::txtState, QString());
+        ShowCounters();
+        if (held)
+            return;
+        // From here on each step stands alone: one that fails is skipped and the next runs.
         Show(kPortClosed);
         m_view.ShowImage(StatusImage::imgNotConnected);
         m_state.CycleOn = false;
         return;
     }
-    m_view.ShowImage(StatusImage::ImgYellow);
 
     // A number that does not fit its byte leaves the byte 0.
     Send(RegisterRead(ByteOrZero(RoundedDownByte(*station)), ByteOrZero(RoundedByte(*function)),
                       ByteOrZero(RoundedDownByte(*start)), static_cast<uint8_t>(*count)));
+    m_view.ShowHex(HexBox::txtState, QString());
+    ShowCounters();
+    m_view.ShowImage(StatusImage::ImgYellow);
 }
 
 void Console::cmdOneM_Click()

@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
+
 #ifndef Q_OS_WIN
 #include <poll.h>
 #include <termios.h>
@@ -42,8 +44,7 @@ CommError OpenFailureOf(QSerialPort::SerialPortError error, const QString &devic
 // Whether the device behind an open port's handle still answers after a read error: a hung-up
 // or unplugged line reports the hang-up or refuses its settings; a read that merely found
 // nothing leaves it as it was.
-template <typename Handle>
-bool LineStillThere(Handle handle)
+template <typename Handle> bool LineStillThere(Handle handle)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(handle);
@@ -84,6 +85,9 @@ PortEvent PortEventOf(QSerialPort::SerialPortError error)
 
 SerialPort::SerialPort(QObject *parent) : Port(parent), m_port(new QSerialPort(this))
 {
+    m_wakeTimeout.setSingleShot(true);
+    m_wakeTimeout.setTimerType(Qt::PreciseTimer);
+    connect(&m_wakeTimeout, &QTimer::timeout, this, &SerialPort::wakeForEveryByte);
     connect(m_port, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onErrorOccurred);
     connect(m_port, &QSerialPort::bytesWritten, this, &Port::bytesWritten);
@@ -132,12 +136,24 @@ CommResult SerialPort::open(const QString &device, const LineSettings &settings)
     m_port->clear(QSerialPort::AllDirections);
     m_device = device;
     m_open = true;
+    m_charMicros = settings.baudRate > 0 ? 10'000'000 / settings.baudRate : 1042;
+    // Modbus RTU's silence: 3.5 characters, fixed at 1.75 ms above 19200 baud.
+    m_silenceMicros = settings.baudRate > 19200 ? 1750 : m_charMicros * 7 / 2;
+    m_received = 0;
+    m_wakeAt = 0; // as Qt leaves it, which wakes for every byte
+#ifndef Q_OS_WIN
+    m_haveTermios = ::tcgetattr(m_port->handle(), &m_termios) == 0;
+#endif
     return {};
 }
 
 void SerialPort::close()
 {
+    m_wakeTimeout.stop();
     m_open = false;
+#ifndef Q_OS_WIN
+    m_haveTermios = false;
+#endif
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
@@ -155,6 +171,7 @@ CommResult SerialPort::write(const QByteArray &bytes)
     // Qt would send from the next turn of the event loop, after whatever the caller paints; the
     // request goes to the system now, without blocking.
     m_port->flush();
+    awaitReply(static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16)));
     return {};
 }
 
@@ -167,20 +184,71 @@ void SerialPort::discardInput()
     m_port->readAll();
     m_port->clear(QSerialPort::Input);
     m_port->readAll();
+    m_received = 0;
+    wakeForEveryByte();
 }
 
-void SerialPort::setReceiveThreshold(int)
+void SerialPort::setReceiveThreshold(int bytes)
 {
-    // Qt reads whatever the system has at each wake-up; nothing to tune here.
+    m_threshold = bytes;
+    wakeForEveryByte();
+}
+
+// A reply comes one character at a time, and waking for each costs more than the reply's
+// handling. So once a request is out, the system is asked to wake the reader only when the bytes
+// awaited are all there (the terminal's VMIN, which poll() honours while VTIME is 0; reads stay
+// non-blocking). That wait lasts no longer than the exchange takes on the line, the request, the
+// reply and a silence on either side of it: from then on, and for a reply shorter than awaited,
+// every byte wakes the reader again, so that what comes late is seen when it comes.
+void SerialPort::awaitReply(int sending)
+{
+    const int awaited = m_threshold - m_received;
+    if (awaited <= 1 || awaited > 255) {
+        wakeForEveryByte();
+        return;
+    }
+    wakeFor(awaited);
+    if (m_wakeAt != awaited)
+        return;
+    const qint64 lineMicros =
+        static_cast<qint64>(sending + awaited) * m_charMicros + 2 * m_silenceMicros;
+    m_wakeTimeout.start(static_cast<int>((lineMicros + 999) / 1000) + 1);
+}
+
+void SerialPort::wakeForEveryByte()
+{
+    m_wakeTimeout.stop();
+    if (m_wakeAt > 1)
+        wakeFor(1);
+}
+
+void SerialPort::wakeFor(int bytes)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(bytes);
+#else
+    if (!m_open || bytes == m_wakeAt || !m_haveTermios)
+        return;
+    m_termios.c_cc[VMIN] = static_cast<cc_t>(bytes);
+    m_termios.c_cc[VTIME] = 0;
+    if (::tcsetattr(m_port->handle(), TCSANOW, &m_termios) == 0)
+        m_wakeAt = bytes;
+#endif
 }
 
 void SerialPort::onReadyRead()
 {
     if (!m_open)
         return;
-    const QByteArray bytes = m_port->readAll();
-    if (!bytes.isEmpty())
-        emit received(bytes);
+    // Qt hands over the block it read into, room for a whole buffer and more; a reply taken in
+    // one piece is handed on, and kept where a log keeps it, so it keeps only its own size.
+    QByteArray bytes = m_port->readAll();
+    bytes.squeeze();
+    if (bytes.isEmpty())
+        return;
+    m_received += static_cast<int>(std::min<qsizetype>(bytes.size(), 1 << 16));
+    wakeForEveryByte();
+    emit received(bytes);
 }
 
 void SerialPort::onErrorOccurred(QSerialPort::SerialPortError error)

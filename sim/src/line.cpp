@@ -12,6 +12,16 @@ Clock::duration CharTime(int baud)
                                                        baud);
 }
 
+Clock::duration FrameSilence(int baud, Clock::duration charTime)
+{
+    using namespace std::chrono_literals;
+    if (charTime == Clock::duration{})
+        return {};
+    if (baud > 19200)
+        return std::chrono::duration_cast<Clock::duration>(1750us);
+    return charTime * 7 / 2;
+}
+
 void Line::queue(Transmission transmission)
 {
     if (!transmission.bytes.empty())

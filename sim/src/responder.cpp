@@ -19,8 +19,8 @@ Responder::Responder(const Options &options, Clock::time_point start, LogSink lo
       m_faults(options.drop, options.corrupt, options.garbage ? options.garbageEvery : 0),
       m_climate(options.seed), m_noise(options.seed + 1),
       m_line(options.pacing ? CharTime(options.baud) : Clock::duration{}),
-      // The silence of 3.5 characters that Modbus RTU puts between frames, before a reply.
-      m_turnaround(m_line.charTime() * 7 / 2),
+      // The silence between frames, before a reply.
+      m_turnaround(FrameSilence(options.baud, m_line.charTime())),
       // A silence that ends any frame; USB adapters hand bytes over in bursts, so never below
       // 20 ms.
       m_frameGap(std::max<Clock::duration>(m_line.charTime() * 7 / 2, 20ms)), m_lastReceived(start),

@@ -53,7 +53,10 @@ TEST(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
     const QByteArray spoiled = Hex("01030E03E70000000103E700000005FFF680C3");
     const struct
     {
-        std::vector<QByteArray> pieces; // written 40 ms apart
+        // Written 80 ms apart: the port hands a reply over whole once its bytes are all there, or
+        // what has come once the exchange's time on the line (37 ms here) is up, so a silence is
+        // seen where the rest comes after that.
+        std::vector<QByteArray> pieces;
     } replies[] = {
         {{good}}, {{spoiled}}, {{Hex("018302C0F1")}}, {{}}, {{good.left(7), good.mid(7)}}};
 
@@ -63,7 +66,7 @@ TEST(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
         requests += pty.read(8);
         for (const QByteArray &piece : reply.pieces) {
             pty.write(piece);
-            SpinFor(40);
+            SpinFor(80);
         }
         SpinFor(100);
         EXPECT_EQ(form.txtValue[0]->text(), "23.5");

@@ -1,17 +1,20 @@
 #include "serial/qt_serial_control.h"
 #include "support/pty_pair.h"
 
+#include <QEventLoop>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -154,6 +157,67 @@ INSTANTIATE_TEST_SUITE_P(InOnePieceOrByteByByte, ThresholdTest, ::testing::Value
                          [](const auto &info) {
                              return info.param == 1 ? "ByteByByte" : "OnePiece";
                          });
+
+// A reply paced one character at a time, as a line delivers it, reaches the control in few pieces
+// once a request is out and the threshold says how many bytes to wait for. One shorter than
+// awaited still comes whole, and so do bytes that come long after the reply was due. No piece
+// keeps more room than its bytes need.
+TEST_F(SerialControlTest, AnAwaitedReplyComesInFewPiecesAndAShortOrLateOneStillComes)
+{
+    // At 1200 baud the line's own time for an exchange is far above the pacing here.
+    ASSERT_TRUE(comm.setSettings(QStringLiteral("1200,N,8,1")));
+    open();
+    // The event loop runs throughout, as the console's does, so that each wake-up is seen.
+    QEventLoop loop;
+    int pieces = 0;
+    int bytes = 0;
+    int awaited = 0;
+    qsizetype spareRoom = 0; // a piece kept in a log keeps its room with it
+    QObject::connect(&comm.port(), &Port::received, [&](const QByteArray &piece) {
+        ++pieces;
+        bytes += static_cast<int>(piece.size());
+        spareRoom = std::max(spareRoom, piece.capacity() - piece.size());
+        if (bytes >= awaited)
+            loop.quit();
+    });
+    constexpr int kReply = 19;
+    const QByteArray request = QByteArray::fromHex("0103000000070408");
+    const struct
+    {
+        int sent;
+        int pauseMs; // before the last byte
+        int mostPieces;
+    } cases[] = {{kReply, 0, 3}, {5, 0, 5}, {kReply, 600, kReply}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sent << " bytes, " << c.pauseMs << " ms pause");
+        pieces = bytes = 0;
+        awaited = c.sent;
+        ASSERT_TRUE(comm.setInBufferCount(0));
+        ASSERT_TRUE(comm.setRThreshold(kReply));
+        ASSERT_TRUE(comm.Output(request));
+        const QByteArray reply = Pattern(c.sent);
+        std::thread line([&] {
+            if (pty.read(request.size()) != request)
+                return;
+            for (int i = 0; i < c.sent; ++i) {
+                if (i == c.sent - 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+                pty.write(reply.mid(i, 1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        line.join();
+        ASSERT_EQ(bytes, c.sent);
+        EXPECT_EQ(comm.Input(), reply);
+        EXPECT_LE(pieces, c.mostPieces);
+        EXPECT_LE(spareRoom, 32);
+        if (c.pauseMs > 0) {
+            EXPECT_GE(pieces, 2) << "the late byte came apart from the rest";
+        }
+    }
+}
 
 TEST_F(SerialControlTest, MoreBytesWithoutATakeRaiseNoSecondEvent)
 {

@@ -97,6 +97,34 @@ TEST(Responder, AnswersAfterTheTurnaroundOneCharacterTimeApart)
     EXPECT_FALSE(rig.responder.nextDue());
 }
 
+// The reply's first byte follows the request's end by the line's frame silence: 3.5 characters up
+// to 19200 baud, 1.75 ms above, none on an unpaced line.
+TEST(Responder, WaitsTheFrameSilenceOfItsRate)
+{
+    const struct
+    {
+        int baud;
+        bool pacing;
+        Clock::duration silence;
+    } cases[] = {
+        {9600, true, CharTime(9600) * 7 / 2},
+        {19200, true, CharTime(19200) * 7 / 2},
+        {38400, true, 1750us},
+        {115200, true, 1750us},
+        {38400, false, Clock::duration{}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.baud);
+        Options options;
+        options.baud = c.baud;
+        options.pacing = c.pacing;
+        Rig rig(options);
+        rig.receive(kRead7, 1ms);
+        ASSERT_TRUE(rig.responder.nextDue());
+        EXPECT_EQ(*rig.responder.nextDue(), t0 + 1ms + c.silence);
+    }
+}
+
 TEST(Responder, LeavesUnansweredWhatIsNotForIt)
 {
     Rig rig;

@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <vector>
 
 using namespace vt480;
@@ -917,6 +918,79 @@ TEST(GroupBoxPicture, ShowsWhatTheStylePaintsThroughEveryChange)
         change(pictured);
         EXPECT_EQ(OnScreen(pictured.window), OnScreen(plain.window)) << name;
         EXPECT_EQ(pictured.window.grab().toImage(), plain.window.grab().toImage()) << name;
+    }
+}
+
+// The window as the console leaves it after a read, during a cycle (the reply box emptied at the
+// tick, the yellow disc in front) and with the port closed.
+void ShowState(frmMain &form, const char *state)
+{
+    const std::string_view name = state;
+    form.txtCommand->setPlainText(QStringLiteral("01 03 00 00 00 07 04 08"));
+    form.lblCounter->setText(QStringLiteral("1234"));
+    form.lblErrCounter->setText(QStringLiteral("1233"));
+    if (name == "read") {
+        form.txtState->setPlainText(
+            QStringLiteral("01 03 0E 00 EB 00 00 00 00 01 2C 00 64 00 05 00 00 C4 5E"));
+        const char *values[] = {"23.5", "0", "0", "300", "100", "5", "0"};
+        for (size_t i = 0; i < form.txtValue.size(); ++i)
+            form.txtValue[i]->setText(QString::fromLatin1(values[i]));
+        form.ShowImage(Indicator::Connected);
+    } else if (name == "cycle") {
+        form.txtState->setPlainText(QString());
+        form.ShowImage(Indicator::Yellow);
+    } else {
+        form.txtCommand->setPlainText(QString());
+        form.txtState->setPlainText(QString());
+        form.ShowImage(Indicator::NotConnected);
+    }
+}
+
+// Points inside a group box that none of its children covers, nor its frame and title.
+std::vector<QPoint> OpenGround(const QGroupBox *group)
+{
+    std::vector<QPoint> points;
+    const QRect inside = group->rect().adjusted(6, 20, -6, -6);
+    for (int y = inside.top(); y <= inside.bottom(); y += 5) {
+        for (int x = inside.left(); x <= inside.right(); x += 5) {
+            const QPoint p(x, y);
+            bool covered = false;
+            for (const QWidget *child : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                covered |=
+                    child->isVisible() && child->geometry().adjusted(-2, -2, 2, 2).contains(p);
+            if (!covered)
+                points.push_back(group->mapTo(group->window(), p));
+        }
+    }
+    return points;
+}
+
+// Each group's open ground is the window's own 224,224,224 in every state the console leaves
+// the window in, while the frames are still drawn; the shots land in the build tree for a person
+// to compare.
+TEST_F(WindowTest, GroupsShowTheWindowsGroundInEveryState)
+{
+    for (const char *state : {"read", "cycle", "closed"}) {
+        SCOPED_TRACE(state);
+        ShowState(form, state);
+        const QImage shot = OnScreen(form);
+        const qreal ratio = shot.devicePixelRatio();
+        EXPECT_EQ(shot, form.grab().toImage().convertToFormat(shot.format()));
+        for (const QGroupBox *group : {form.Frame5, form.Frame10, form.Frame12, form.Frame3}) {
+            SCOPED_TRACE(group->objectName().toStdString());
+            const std::vector<QPoint> ground = OpenGround(group);
+            ASSERT_GT(ground.size(), 10u);
+            int off = 0;
+            for (const QPoint &p : ground)
+                off += shot.pixelColor(p * ratio) != QColor(224, 224, 224);
+            EXPECT_EQ(off, 0) << "of " << ground.size() << " points";
+            // The frame's left edge, half-way down, is darker than the ground.
+            const QPoint edge = group->mapTo(&form, QPoint(1, group->height() / 2));
+            EXPECT_LT(shot.pixelColor(edge * ratio).lightness(), 224);
+        }
+        const QString file = QDir(QStringLiteral(WINDOW_SHOT_DIR))
+                                 .filePath(QStringLiteral("window-%1.png").arg(state));
+        EXPECT_TRUE(shot.save(file));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -18,11 +19,13 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <cmath>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 namespace vt480 {
 
@@ -260,6 +263,62 @@ private:
     static constexpr int kArrowWidth = 13;
 };
 
+// The style's group frame lays a faint shade over the whole of the box (the window's 224 grey
+// shows as 221); the groups stand on the window's own ground instead. The frame is drawn as the
+// style draws it, and every pixel of the shade it lays over the middle is left out, so that
+// the frame line and its soft inner edge stay as they are.
+class GroupGroundStyle : public QProxyStyle
+{
+public:
+    explicit GroupGroundStyle(QStyle *base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        if (element != PE_FrameGroupBox || !frame || option->rect.isEmpty()) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        QImage drawn(option->rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        QStyleOptionFrame atOrigin = *frame;
+        atOrigin.rect.moveTopLeft(QPoint());
+        {
+            QPainter onImage(&drawn);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &onImage, widget);
+        }
+        const QRgb shade = drawn.pixel(drawn.width() / 2, drawn.height() / 2);
+        if (qAlpha(shade) == 0 || qAlpha(shade) == 255 || ratio != 1.0) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // The style draws straight onto the box, as it would, clipped to all but the shade.
+        std::vector<QRect> keep;
+        for (int y = 0; y < drawn.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+            for (int x = 0; x < drawn.width();) {
+                if (line[x] == shade) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x < drawn.width() && line[x] != shade)
+                    ++x;
+                keep.emplace_back(from, y, x - from, 1);
+            }
+        }
+        QRegion region;
+        region.setRects(keep.data(), static_cast<int>(keep.size()));
+        painter->save();
+        painter->setClipRegion(region.translated(option->rect.topLeft()), Qt::IntersectClip);
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->restore();
+    }
+};
+
 int Pixels(int twips)
 {
     return static_cast<int>(std::lround(twips / 15.0));
@@ -362,18 +421,25 @@ QWidget *MakeImage(const ControlRow &row, QWidget *parent)
     return image;
 }
 
-QWidget *Make(const ControlRow &row, QWidget *parent, QStyle *comboStyle)
+struct Styles
+{
+    QStyle *combo = nullptr;
+    QStyle *group = nullptr;
+};
+
+QWidget *Make(const ControlRow &row, QWidget *parent, const Styles &styles)
 {
     switch (row.kind) {
     case Kind::Group: {
         auto *group = new QGroupBox(QString::fromUtf8(row.text), parent);
+        group->setStyle(styles.group);
         new GroupBoxPicture(group);
         return group;
     }
     case Kind::Label:
         return MakeLabel(row, parent);
     case Kind::Combo:
-        return MakeCombo(row, parent, comboStyle);
+        return MakeCombo(row, parent, styles.combo);
     case Kind::Panel:
         return new QWidget(parent);
     case Kind::Image:
@@ -414,10 +480,11 @@ frmMain::~frmMain() = default;
 void frmMain::build()
 {
     auto *comboStyle = new CompactComboStyle(QStyleFactory::create(style()->name()));
+    auto *groupStyle = new GroupGroundStyle(QStyleFactory::create(style()->name()));
     for (const ControlRow &row : kControls) {
         QWidget *parent = *row.parent ? m_controls.value(QString::fromLatin1(row.parent)) : this;
         Q_ASSERT_X(parent, "frmMain", row.name);
-        QWidget *control = Make(row, parent, comboStyle);
+        QWidget *control = Make(row, parent, Styles{comboStyle, groupStyle});
         const QString name = QString::fromLatin1(row.name);
         control->setObjectName(name);
         if (row.kind != Kind::Line)
@@ -432,10 +499,16 @@ void frmMain::build()
         if (row.bind)
             row.bind(*this, control);
     }
-    comboStyle->setParent(this); // owned last, so it outlives the combo boxes
+    comboStyle->setParent(this); // owned last, so they outlive the boxes that use them
+    groupStyle->setParent(this);
     // Every one-line entry, the combo boxes' text fields too, takes a paste whole or not at all.
     for (QLineEdit *entry : findChildren<QLineEdit *>())
         LengthLimit::Hold(entry);
+
+    // The counters change at every poll. Filling their own ground, the window's grey that the
+    // groups stand on, they repaint alone instead of the group box beneath them as well.
+    for (QLabel *counter : {lblCounter, lblErrCounter})
+        counter->setAutoFillBackground(true);
 
     lblurl->setText(ProductUrl().toString());
     lblurl->setFont(LinkFont());
@@ -443,6 +516,12 @@ void frmMain::build()
     lblurl->setCursor(Qt::PointingHandCursor);
     lblurl->adjustSize();
     lblurl->installEventFilter(this);
+}
+
+void frmMain::PrepareDisplay()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 QFont frmMain::WindowFont()

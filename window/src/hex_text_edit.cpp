@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 
 namespace vt480 {
@@ -28,7 +30,20 @@ qsizetype Typed(const QKeyEvent *event)
 
 } // namespace
 
-HexTextEdit::HexTextEdit(const QString &text, QWidget *parent) : QPlainTextEdit(text, parent) {}
+HexTextEdit::HexTextEdit(const QString &text, QWidget *parent) : QPlainTextEdit(parent)
+{
+    // A line's layout forgets the shapes of its glyphs once it is laid out, so that placing the
+    // caret and every paint shape the text again. The document tells of a change before it is
+    // laid out: the lines it touches keep their shapes, and a new text is shaped once.
+    QTextDocument *document = this->document();
+    connect(document, &QTextDocument::contentsChange, this,
+            [document](int from, int, int added) {
+                for (QTextBlock block = document->findBlock(from);
+                     block.isValid() && block.position() <= from + added; block = block.next())
+                    block.layout()->setCacheEnabled(true);
+            });
+    setPlainText(text);
+}
 
 bool HexTextEdit::fits(qsizetype inserted) const
 {

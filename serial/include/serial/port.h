@@ -45,8 +45,9 @@ public:
     virtual CommResult write(const QByteArray &bytes) = 0;
     // Drops what was received and not yet handed over, down to what the system holds.
     virtual void discardInput() = 0;
-    // How many bytes the reader waits for: a hint a transport may use to read in larger pieces.
-    // Every byte that arrives is still handed over without waiting for more.
+    // How many bytes the reader waits for since the input was last emptied: a hint a transport
+    // may use to read in larger pieces. Every byte that arrives is still handed over, once the
+    // awaited bytes are there or shortly after the time they would have taken.
     virtual void setReceiveThreshold(int bytes) = 0;
 
 signals:

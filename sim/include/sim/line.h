@@ -61,4 +61,9 @@ private:
 // The time of one character at 8N1: start bit, 8 data bits, stop bit.
 Clock::duration CharTime(int baud);
 
+// The silence that Modbus RTU puts between frames: 3.5 characters, fixed at 1.75 ms above 19200
+// baud where 3.5 characters would be too short for a receiver to time. None on an unpaced line
+// (charTime zero).
+Clock::duration FrameSilence(int baud, Clock::duration charTime);
+
 } // namespace vt480::sim

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the benchmark reads of processes from outside them, and the X server it paints on.
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace vt480::bench {
+
+// CPU time of a running process (its own threads, not its children), from the scheduler's
+// account in /proc (or, without it, user and system time to a clock tick); nothing when it
+// cannot be read.
+std::optional<double> ProcessCpuSeconds(pid_t pid);
+
+// The peak resident memory of a running process (VmHWM), in kB; nothing when it cannot be read.
+// Its own figure: wait4() after posix_spawn reports the spawning parent's peak, which the child
+// inherits until it executes its program.
+std::optional<long> PeakRssKb(pid_t pid);
+
+// An Xvfb of its own, on the first free display from :90, for the console to paint on as on a
+// desktop; stopped with the object.
+class XServer
+{
+public:
+    XServer() = default;
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+    ~XServer();
+
+    // False (and error()) when none could be started within a few seconds.
+    bool start();
+    const std::string &display() const { return m_display; } // ":90"
+    pid_t pid() const { return m_pid; }
+    const std::string &error() const { return m_error; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    std::string m_error;
+};
+
+} // namespace vt480::bench
