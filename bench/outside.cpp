@@ -2,10 +2,15 @@
 
 #include "support/process.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -114,6 +119,46 @@ bool XServer::start()
     }
     m_error = "no Xvfb could be started on :90 .. :109";
     return false;
+}
+
+Summary PtyHandOver(std::chrono::milliseconds period, int samples)
+{
+    termios raw{};
+    cfmakeraw(&raw);
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        return {};
+    std::atomic<int64_t> sentAt{-1};
+    std::vector<double> wakes;
+    wakes.reserve(static_cast<size_t>(samples));
+    std::thread reader([&] {
+        char buffer[64];
+        while (static_cast<int>(wakes.size()) < samples) {
+            pollfd f{slave, POLLIN, 0};
+            // Bounded, so that a lost write cannot hold the run: the writer stops after `samples`.
+            if (poll(&f, 1, static_cast<int>(period.count()) * 4 + 100) <= 0)
+                break;
+            const int64_t woke = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+            if (read(slave, buffer, sizeof buffer) > 0 && sentAt.load() >= 0)
+                wakes.push_back(static_cast<double>(woke - sentAt.load()) / 1e3);
+        }
+    });
+    static constexpr char kRequest[] = {1, 3, 0, 0, 0, 7, 4, 8};
+    for (int i = 0; i < samples; ++i) {
+        std::this_thread::sleep_for(period);
+        sentAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count();
+        if (write(master, kRequest, sizeof kRequest) != static_cast<ssize_t>(sizeof kRequest))
+            break;
+    }
+    reader.join();
+    close(slave);
+    close(master);
+    return Summarize(std::move(wakes));
 }
 
 } // namespace vt480::bench

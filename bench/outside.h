@@ -2,6 +2,9 @@
 
 // What the benchmark reads of processes from outside them, and the X server it paints on.
 
+#include "stats.h"
+
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -17,6 +20,13 @@ std::optional<double> ProcessCpuSeconds(pid_t pid);
 // Its own figure: wait4() after posix_spawn reports the spawning parent's peak, which the child
 // inherits until it executes its program.
 std::optional<long> PeakRssKb(pid_t pid);
+
+// The machine's own floor under every latency through a pseudo-terminal: a thread writes a
+// request's 8 bytes into a raw pty's master every `period` while another waits on its slave in
+// poll(); each sample runs from just before the write to the reader's wake-up, in us. No program
+// that reads the line can see a byte sooner on this machine, so it stands beside the console's
+// figures in the same run. Nothing (count 0) when no pty could be opened.
+Summary PtyHandOver(std::chrono::milliseconds period, int samples);
 
 // An Xvfb of its own, on the first free display from :90, for the console to paint on as on a
 // desktop; stopped with the object.

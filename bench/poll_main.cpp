@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -230,7 +231,7 @@ std::string Ratio(double a, double b)
 }
 
 void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const QJsonObject &bare,
-              const PollSetup &setup)
+              const QJsonObject &floor, const PollSetup &setup)
 {
     std::printf("\n%d baud, %d registers every %d ms, %.0f s%39s\n", baud, setup.registers,
                 setup.intervalMs, setup.seconds, "console      mbpoll  con/mbp");
@@ -255,6 +256,11 @@ void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const QJsonO
         Fmt2("%.1f / %.1f", Num(c, "tick_to_written_us_p50"), Num(c, "tick_to_written_us_p99")));
     Row("  of which tick -> handed over p50 / p99",
         Fmt2("%.1f / %.1f", Num(c, "tick_to_output_us_p50"), Num(c, "tick_to_output_us_p99")));
+    // Both latencies through the pty hold one wake-up of a sleeping reader: this much of each is
+    // the machine's, whatever the program.
+    if (!floor.isEmpty())
+        Row("  a bare pty hand-over p50 / p99 (the floor)",
+            Fmt2("%.1f / %.1f", Num(floor, "us_p50"), Num(floor, "us_p99")));
     Row("last reply byte sent -> boxes painted p50 / p99 (us)",
         Fmt2("%.1f / %.1f", Num(c, "reply_to_boxes_us_p50"), Num(c, "reply_to_boxes_us_p99")));
     Row("  last byte read -> boxes painted p50 / p99 (us)",
@@ -407,10 +413,22 @@ int Main(const Arguments &a)
             mbpollRun = std::thread([&] { mbpoll = RunMbpoll(setup); });
         Worker bareWorker = StartWorker(withX, "--timer-worker", baud);
         Worker consoleWorker = StartWorker(withX, "--console-worker", baud);
+        // The machine's floor, at the cycle's pace in the same seconds as the console.
+        Summary floor;
+        std::thread floorRun([&] {
+            const int samples = std::max(1, static_cast<int>(setup.seconds * 1000) /
+                                                std::max(1, setup.intervalMs));
+            floor = PtyHandOver(std::chrono::milliseconds(setup.intervalMs), samples);
+        });
         const QJsonObject console = FinishWorker(consoleWorker, withX);
         const QJsonObject bare = FinishWorker(bareWorker, withX);
         if (mbpollRun.joinable())
             mbpollRun.join();
+        floorRun.join();
+        if (floor.count > 0)
+            run["pty_hand_over"] = QJsonObject{{"us_p50", floor.p50}, {"us_p99", floor.p99},
+                                               {"us_max", floor.max},
+                                               {"samples", static_cast<qint64>(floor.count)}};
         run["console"] = console;
         run["bare_timer"] = bare;
         if (a.mbpoll) {
@@ -423,7 +441,7 @@ int Main(const Arguments &a)
                      Num(console, "replies_decoded") / Num(mbpoll, "polls_completed")},
                     {"peak_rss", Num(console, "peak_rss_mb") / Num(mbpoll, "peak_rss_mb")}};
         }
-        PrintRun(baud, console, mbpoll, bare, a.setup);
+        PrintRun(baud, console, mbpoll, bare, run["pty_hand_over"].toObject(), a.setup);
         runs.append(run);
     }
     all["runs"] = runs;
