@@ -5,13 +5,19 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <chrono>
 
 #ifndef Q_OS_WIN
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #endif
 
 // Silent unless asked for: QT_LOGGING_RULES="vt480.serial.debug=true".
@@ -81,6 +87,15 @@ PortEvent PortEventOf(QSerialPort::SerialPortError error)
     return PortEvent::Other;
 }
 
+#ifdef Q_OS_LINUX
+qint64 SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+#endif
+
 } // namespace
 
 SerialPort::SerialPort(QObject *parent) : Port(parent), m_port(new QSerialPort(this))
@@ -88,6 +103,17 @@ SerialPort::SerialPort(QObject *parent) : Port(parent), m_port(new QSerialPort(t
     m_wakeTimeout.setSingleShot(true);
     m_wakeTimeout.setTimerType(Qt::PreciseTimer);
     connect(&m_wakeTimeout, &QTimer::timeout, this, &SerialPort::wakeForEveryByte);
+#ifdef Q_OS_LINUX
+    m_lookTimer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_lookTimer >= 0) {
+        m_lookNotifier = new QSocketNotifier(m_lookTimer, QSocketNotifier::Read, this);
+        connect(m_lookNotifier, &QSocketNotifier::activated, this, [this] {
+            uint64_t expirations = 0;
+            if (::read(m_lookTimer, &expirations, sizeof expirations) > 0)
+                lookAtTheLine();
+        });
+    }
+#endif
     connect(m_port, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onErrorOccurred);
     connect(m_port, &QSerialPort::bytesWritten, this, &Port::bytesWritten);
@@ -98,6 +124,11 @@ SerialPort::~SerialPort()
     m_port->disconnect(this);
     if (m_port->isOpen())
         m_port->close();
+#ifdef Q_OS_LINUX
+    delete m_lookNotifier;
+    if (m_lookTimer >= 0)
+        ::close(m_lookTimer);
+#endif
 }
 
 CommResult SerialPort::open(const QString &device, const LineSettings &settings)
@@ -149,6 +180,7 @@ CommResult SerialPort::open(const QString &device, const LineSettings &settings)
 
 void SerialPort::close()
 {
+    resumeReading();
     m_wakeTimeout.stop();
     m_open = false;
 #ifndef Q_OS_WIN
@@ -213,13 +245,97 @@ void SerialPort::awaitReply(int sending)
     const qint64 lineMicros =
         static_cast<qint64>(sending + awaited) * m_charMicros + 2 * m_silenceMicros;
     m_wakeTimeout.start(static_cast<int>((lineMicros + 999) / 1000) + 1);
+#ifdef Q_OS_LINUX
+    m_waitEndsNs = SteadyNs() + lineMicros * 1000;
+#endif
+    // A reply comes no faster than its characters on the line: all but its last cannot be there
+    // before this. A reply of a few bytes is left to wake the reader as it comes.
+    if (awaited > 3)
+        pauseReading(static_cast<qint64>(awaited - 1) * m_charMicros);
 }
 
 void SerialPort::wakeForEveryByte()
 {
+    resumeReading();
     m_wakeTimeout.stop();
     if (m_wakeAt > 1)
         wakeFor(1);
+}
+
+// The terminal wakes a reader that waits in poll() at every byte that comes, to find that fewer
+// than VMIN are there and sleep again: some twenty wake-ups for a reply, each costing more than
+// the reply's handling. So while most of the reply is still on its way, Qt does not wait on the
+// line at all; the line is looked at when the bytes could be there, and Qt's reader takes over
+// for the last byte or two, which wake it as they come.
+void SerialPort::pauseReading(qint64 firstLookMicros)
+{
+#ifdef Q_OS_LINUX
+    if (!m_open || m_lookTimer < 0 || firstLookMicros <= 0)
+        return;
+    if (!m_pausedReader) {
+        const qintptr line = m_port->handle();
+        for (QObject *child : m_port->children()) {
+            auto *notifier = qobject_cast<QSocketNotifier *>(child);
+            if (notifier && notifier->type() == QSocketNotifier::Read &&
+                notifier->socket() == line && notifier->isEnabled()) {
+                m_pausedReader = notifier;
+                break;
+            }
+        }
+        if (!m_pausedReader)
+            return; // Qt reads in a way not known here: it keeps reading as it does
+        m_pausedReader->setEnabled(false);
+    }
+    itimerspec at{};
+    const qint64 ns = firstLookMicros * 1000;
+    at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    if (::timerfd_settime(m_lookTimer, 0, &at, nullptr) != 0)
+        resumeReading();
+#else
+    Q_UNUSED(firstLookMicros);
+#endif
+}
+
+void SerialPort::lookAtTheLine()
+{
+#ifdef Q_OS_LINUX
+    if (!m_open || !m_pausedReader) {
+        resumeReading();
+        return;
+    }
+    const int line = static_cast<int>(m_port->handle());
+    pollfd state{line, POLLIN, 0};
+    int there = 0;
+    // A line that hung up or fails is Qt's to report, at once.
+    if (::poll(&state, 1, 0) < 0 || (state.revents & (POLLHUP | POLLERR | POLLNVAL)) ||
+        ::ioctl(line, FIONREAD, &there) != 0) {
+        resumeReading();
+        return;
+    }
+    const int missing = m_threshold - m_received - there;
+    const qint64 nextLookMicros = static_cast<qint64>(missing - 1) * m_charMicros;
+    if (missing <= 2 || SteadyNs() + nextLookMicros * 1000 >= m_waitEndsNs) {
+        resumeReading();
+        return;
+    }
+    pauseReading(nextLookMicros);
+#endif
+}
+
+void SerialPort::resumeReading()
+{
+#ifdef Q_OS_LINUX
+    if (m_lookTimer >= 0) {
+        const itimerspec never{};
+        ::timerfd_settime(m_lookTimer, 0, &never, nullptr);
+    }
+    if (m_pausedReader) {
+        QSocketNotifier *reader = m_pausedReader;
+        m_pausedReader = nullptr;
+        reader->setEnabled(true);
+    }
+#endif
 }
 
 void SerialPort::wakeFor(int bytes)

@@ -440,6 +440,23 @@ TEST_F(SerialControlTest, TheOtherEndGoingAwayClosesThePortWithOneEvent)
     EXPECT_EQ(back.read(2), QByteArray::fromHex("0506"));
 }
 
+// While a reply is awaited the port does not wait on the line for every byte; a line that goes
+// away in the middle of the reply is still seen, and said once.
+TEST_F(SerialControlTest, TheOtherEndGoingAwayWhileAReplyIsAwaitedIsStillSeen)
+{
+    open();
+    ASSERT_TRUE(comm.setRThreshold(19));
+    const QByteArray request = QByteArray::fromHex("0103000000070408");
+    ASSERT_TRUE(comm.Output(request));
+    ASSERT_EQ(pty.read(request.size()), request);
+    ASSERT_TRUE(pty.write(QByteArray::fromHex("01030e")));
+    pty.closeMaster();
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    SpinFor(kSettleMs);
+    EXPECT_EQ(events, std::vector<int16_t>{ComEventDisconnect});
+    EXPECT_FALSE(comm.PortOpen());
+}
+
 // A pseudo-terminal has no modem lines, so asking for DTR makes the port report an error each
 // time, as a misbehaving driver would.
 TEST_F(SerialControlTest, ARepeatingPortErrorIsRaisedOnceUntilSomethingElseHappens)

@@ -2,8 +2,11 @@
 
 #include "serial/port.h"
 
+#include <QPointer>
 #include <QSerialPort>
 #include <QTimer>
+
+class QSocketNotifier;
 
 #ifndef Q_OS_WIN
 #include <termios.h>
@@ -36,6 +39,9 @@ private:
     void awaitReply(int sending);
     void wakeForEveryByte();
     void wakeFor(int bytes);
+    void pauseReading(qint64 firstLookMicros);
+    void lookAtTheLine();
+    void resumeReading();
 
     QSerialPort *m_port = nullptr;
     bool m_open = false; // false at once on a disconnect, before the port itself is closed
@@ -49,6 +55,14 @@ private:
 #ifndef Q_OS_WIN
     termios m_termios{}; // the line's settings as opened, kept to change only the wake-up count
     bool m_haveTermios = false;
+#endif
+#ifdef Q_OS_LINUX
+    // While most of an awaited reply is still on its way, Qt's reader is paused and a timer of
+    // the system looks at the line when the bytes could be there.
+    int m_lookTimer = -1; // a timerfd
+    QSocketNotifier *m_lookNotifier = nullptr;
+    QPointer<QSocketNotifier> m_pausedReader; // Qt's own read notifier, while paused
+    qint64 m_waitEndsNs = 0; // the exchange's time on the line, on the steady clock
 #endif
 };
 
