@@ -248,10 +248,11 @@ void SerialPort::awaitReply(int sending)
 #ifdef Q_OS_LINUX
     m_waitEndsNs = SteadyNs() + lineMicros * 1000;
 #endif
-    // A reply comes no faster than its characters on the line: all but its last cannot be there
-    // before this. A reply of a few bytes is left to wake the reader as it comes.
+    // A reply begins after the silence that ends the request and comes no faster than its
+    // characters on the line: all but its last cannot be there before this. A reply of a few
+    // bytes is left to wake the reader as it comes.
     if (awaited > 3)
-        pauseReading(static_cast<qint64>(awaited - 1) * m_charMicros);
+        pauseReading(m_silenceMicros + static_cast<qint64>(awaited - 1) * m_charMicros);
 }
 
 void SerialPort::wakeForEveryByte()
