@@ -10,9 +10,9 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>

@@ -416,8 +416,8 @@ int Main(const Arguments &a)
         // The machine's floor, at the cycle's pace in the same seconds as the console.
         Summary floor;
         std::thread floorRun([&] {
-            const int samples = std::max(1, static_cast<int>(setup.seconds * 1000) /
-                                                std::max(1, setup.intervalMs));
+            const int samples =
+                std::max(1, static_cast<int>(setup.seconds * 1000) / std::max(1, setup.intervalMs));
             floor = PtyHandOver(std::chrono::milliseconds(setup.intervalMs), samples);
         });
         const QJsonObject console = FinishWorker(consoleWorker, withX);
@@ -426,7 +426,8 @@ int Main(const Arguments &a)
             mbpollRun.join();
         floorRun.join();
         if (floor.count > 0)
-            run["pty_hand_over"] = QJsonObject{{"us_p50", floor.p50}, {"us_p99", floor.p99},
+            run["pty_hand_over"] = QJsonObject{{"us_p50", floor.p50},
+                                               {"us_p99", floor.p99},
                                                {"us_max", floor.max},
                                                {"samples", static_cast<qint64>(floor.count)}};
         run["console"] = console;

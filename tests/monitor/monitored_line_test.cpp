@@ -36,18 +36,37 @@ QByteArray Hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
-TEST(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
+// COM1 names the pty's far end for as long as the fixture lives.
+class ComOneAt
 {
+public:
+    explicit ComOneAt(const PtyPair &pty) { qputenv("VT480_COM1", pty.slavePath().toLocal8Bit()); }
+    ~ComOneAt() { qunsetenv("VT480_COM1"); }
+    ComOneAt(const ComOneAt &) = delete;
+    ComOneAt &operator=(const ComOneAt &) = delete;
+};
+
+// The console as the program has it, on the monitored line, its COM1 open on the pty.
+class MonitoredLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.isValid());
+        console.Form_Load();
+        ASSERT_TRUE(line.control().PortOpen());
+    }
+
     PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
-    qputenv("VT480_COM1", pty.slavePath().toLocal8Bit());
+    ComOneAt comOne{pty};
     frmMain form;
     MonitoredLine line;
     NoBoxes boxes;
-    WindowConsole console(form, line.control(), boxes);
-    console.Form_Load();
-    ASSERT_TRUE(line.control().PortOpen());
+    WindowConsole console{form, line.control(), boxes};
+};
 
+TEST_F(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
+{
     const QByteArray good = Hex("01030E00EB0000000103E700000005FFF680C3");
     // 99.9 under a check that does not hold: it must never reach a box.
     const QByteArray spoiled = Hex("01030E03E70000000103E700000005FFF680C3");
@@ -91,22 +110,12 @@ TEST(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes)
     EXPECT_EQ(line.log().counts(), (TrafficCounts{6, 2, 1, 1, 1}));
     EXPECT_EQ(line.readings().count(), 2);
     EXPECT_EQ(boxes.count, 0);
-    qunsetenv("VT480_COM1");
 }
 
 // Random bytes at full speed with a read awaited: the log keeps its bounds, every frame stays a
 // Modbus frame's length at most, and the event loop keeps serving.
-TEST(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
+TEST_F(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
-    qputenv("VT480_COM1", pty.slavePath().toLocal8Bit());
-    frmMain form;
-    MonitoredLine line;
-    NoBoxes boxes;
-    WindowConsole console(form, line.control(), boxes);
-    console.Form_Load();
-    ASSERT_TRUE(line.control().PortOpen());
     form.comDoOnce->click();
 
     std::atomic<bool> stop{false};
@@ -140,7 +149,6 @@ TEST(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
     for (const Frame &frame : line.log().frames())
         EXPECT_LE(frame.bytes.size(), 256);
     EXPECT_EQ(boxes.count, 0);
-    qunsetenv("VT480_COM1");
 }
 
 } // namespace

@@ -46,12 +46,12 @@ private:
     QSerialPort *m_port = nullptr;
     bool m_open = false; // false at once on a disconnect, before the port itself is closed
     QString m_device;
-    int m_charMicros = 1042; // one character's time on the line
+    int m_charMicros = 1042;    // one character's time on the line
     int m_silenceMicros = 3646; // the silence that ends a frame
-    int m_threshold = 0; // the reader waits for this many bytes since the input was emptied
-    int m_received = 0;      // bytes handed over since then
-    int m_wakeAt = 0;        // bytes the system holds before it wakes the reader (0 as 1)
-    QTimer m_wakeTimeout;    // wakes the reader for what came when fewer bytes than awaited did
+    int m_threshold = 0;        // the reader waits for this many bytes since the input was emptied
+    int m_received = 0;         // bytes handed over since then
+    int m_wakeAt = 0;           // bytes the system holds before it wakes the reader (0 as 1)
+    QTimer m_wakeTimeout;       // wakes the reader for what came when fewer bytes than awaited did
 #ifndef Q_OS_WIN
     termios m_termios{}; // the line's settings as opened, kept to change only the wake-up count
     bool m_haveTermios = false;
