@@ -327,15 +327,15 @@ void SerialPort::lookAtTheLine()
 void SerialPort::resumeReading()
 {
 #ifdef Q_OS_LINUX
-    if (m_lookTimer >= 0) {
-        const itimerspec never{};
-        ::timerfd_settime(m_lookTimer, 0, &never, nullptr);
-    }
-    if (m_pausedReader) {
-        QSocketNotifier *reader = m_pausedReader;
-        m_pausedReader = nullptr;
-        reader->setEnabled(true);
-    }
+    // The timer runs only while the reader is paused; a reader Qt deleted meanwhile leaves at most
+    // one look to come, which finds nothing paused.
+    if (!m_pausedReader)
+        return;
+    const itimerspec never{};
+    ::timerfd_settime(m_lookTimer, 0, &never, nullptr);
+    QSocketNotifier *reader = m_pausedReader;
+    m_pausedReader = nullptr;
+    reader->setEnabled(true);
 #endif
 }
 
