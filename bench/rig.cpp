@@ -9,7 +9,7 @@
 
 namespace vt480::bench {
 
-void CountingMessageBoxes::Show(QWidget *, const MessageBoxSpec &box)
+void CountingMessageBoxes::Show(QWidget *, const MessageBoxContent &box)
 {
     ++m_probe.messages;
     std::fprintf(stderr, "%s%s\n", kMessagePrefix, box.text.toUtf8().constData());

@@ -19,7 +19,7 @@ class CountingMessageBoxes final : public MessageBoxes
 {
 public:
     explicit CountingMessageBoxes(Probe &probe) : m_probe(probe) {}
-    void Show(QWidget *, const MessageBoxSpec &box) override;
+    void Show(QWidget *, const MessageBoxContent &box) override;
 
 private:
     Probe &m_probe;

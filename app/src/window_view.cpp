@@ -134,8 +134,8 @@ void WindowView::ShowImage(StatusImage image)
 
 void WindowView::ShowMessage(const Message &message)
 {
-    m_boxes.Show(&m_form,
-                 MessageBoxSpec{message.text, message.caption, message.warning, message.informative});
+    m_boxes.Show(&m_form, MessageBoxContent{message.text, message.caption, message.warning,
+                                            message.informative});
 }
 
 void WindowView::SetEntries(List list, const QStringList &entries)

@@ -38,7 +38,7 @@ using namespace vt480;
 class NoBoxes final : public MessageBoxes
 {
 public:
-    void Show(QWidget *, const MessageBoxSpec &) override { ++count; }
+    void Show(QWidget *, const MessageBoxContent &) override { ++count; }
     int count = 0;
 };
 

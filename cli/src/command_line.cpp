@@ -30,18 +30,19 @@ constexpr int kHighestRetries = 10;
 constexpr double kLongestDuration = 10.0 * 365 * 24 * 3600;
 
 // The ranges the window shows beside the settings, in the register order.
-struct SettingSpec
+struct SettingRange
 {
     const char *name;
     int lowest;
     int highest;
 };
-constexpr SettingSpec kSettingSpecs[] = {
+constexpr SettingRange kSettingRanges[] = {
     {"alarm-high", 1, 999},
     {"alarm-low", 0, 999},
     {"hysteresis", 0, 999},
     {"correction", -99, 99},
 };
+static_assert(std::size(kSettingRanges) == kSettings, "one range for each setting register");
 // What --force lets through: whatever one 16-bit register holds, signed or not.
 constexpr int kLowestForced = -32768;
 constexpr int kHighestForced = 65535;
@@ -125,7 +126,7 @@ QCommandLineOption MakeOption(Opt opt)
     return {"?", "?"};
 }
 
-struct CommandSpec
+struct CommandEntry
 {
     const char *name;
     Command command;
@@ -144,9 +145,9 @@ std::vector<Opt> With(std::vector<Opt> options, std::initializer_list<Opt> more)
     return options;
 }
 
-const std::vector<CommandSpec> &Commands()
+const std::vector<CommandEntry> &Commands()
 {
-    static const std::vector<CommandSpec> commands = {
+    static const std::vector<CommandEntry> commands = {
         {"read",
          Command::Read,
          {},
@@ -203,12 +204,12 @@ QString TopLevelHelp()
         "Usage: vt480 <command> [options]\n"
         "Reads and configures a VT480 temperature/humidity controller over Modbus RTU.\n\n"
         "Commands:\n");
-    for (const CommandSpec &spec : Commands()) {
-        QString synopsis = QString::fromLatin1(spec.name);
-        for (const QString &argument : spec.arguments)
+    for (const CommandEntry &entry : Commands()) {
+        QString synopsis = QString::fromLatin1(entry.name);
+        for (const QString &argument : entry.arguments)
             synopsis += QLatin1Char(' ') + argument.toUpper();
         text +=
-            QStringLiteral("  %1  %2\n").arg(synopsis, -22).arg(QString::fromLatin1(spec.brief));
+            QStringLiteral("  %1  %2\n").arg(synopsis, -22).arg(QString::fromLatin1(entry.brief));
     }
     text += QStringLiteral(
         "\n'vt480 <command> --help' lists a command's options.\n"
@@ -358,7 +359,7 @@ std::vector<uint8_t> AddressesOf(const QString &range)
 Setting SettingOf(const QString &name)
 {
     for (int k = 0; k < 4; ++k) {
-        if (name == QLatin1String(kSettingSpecs[k].name))
+        if (name == QLatin1String(kSettingRanges[k].name))
             return static_cast<Setting>(k);
     }
     throw UsageError{QStringLiteral("set takes alarm-high, alarm-low, hysteresis or correction, "
@@ -369,18 +370,18 @@ Setting SettingOf(const QString &name)
 void ReadSetting(Invocation &inv, const QStringList &args, bool force)
 {
     inv.setting = SettingOf(args[0]);
-    const SettingSpec &spec = kSettingSpecs[inv.setting];
-    const QString name = QString::fromLatin1(spec.name);
+    const SettingRange &range = kSettingRanges[inv.setting];
+    const QString name = QString::fromLatin1(range.name);
     bool ok = false;
     const long long value = args[1].trimmed().toLongLong(&ok, 10);
     if (!ok)
         throw UsageError{QStringLiteral("%1 takes a whole number, not '%2'").arg(name, args[1])};
-    if (!force && (value < spec.lowest || value > spec.highest))
+    if (!force && (value < range.lowest || value > range.highest))
         throw UsageError{QStringLiteral("%1 ranges from %2 to %3, not %4 (--force writes it "
                                         "all the same)")
                              .arg(name)
-                             .arg(spec.lowest)
-                             .arg(spec.highest)
+                             .arg(range.lowest)
+                             .arg(range.highest)
                              .arg(value)};
     if (value < kLowestForced || value > kHighestForced)
         throw UsageError{QStringLiteral("%1 %2 does not fit the controller's 16-bit register "
@@ -443,14 +444,14 @@ void ReadPoll(Invocation &inv, const QCommandLineParser &p)
     }
 }
 
-void ReadLine(LineOptions &line, const QCommandLineParser &p, const CommandSpec &spec)
+void ReadLine(LineOptions &line, const QCommandLineParser &p, const CommandEntry &entry)
 {
     const auto has = [&](Opt opt) {
-        return std::find(spec.options.begin(), spec.options.end(), opt) != spec.options.end();
+        return std::find(entry.options.begin(), entry.options.end(), opt) != entry.options.end();
     };
     if (!p.isSet(QStringLiteral("port")))
         throw UsageError{QStringLiteral("%1 needs --port (a device such as /dev/ttyUSB0, or COMn)")
-                             .arg(QString::fromLatin1(spec.name))};
+                             .arg(QString::fromLatin1(entry.name))};
     line.port = p.value(QStringLiteral("port"));
     line.device = Device(line.port);
     if (has(Opt::Baud))
@@ -466,21 +467,22 @@ void ReadLine(LineOptions &line, const QCommandLineParser &p, const CommandSpec 
         QStringLiteral("--retries"), p.value(QStringLiteral("retries")), 0, kHighestRetries));
 }
 
-Invocation Interpret(const CommandSpec &spec, const QCommandLineParser &p)
+Invocation Interpret(const CommandEntry &entry, const QCommandLineParser &p)
 {
     const QStringList args = p.positionalArguments().mid(1);
-    if (args.size() != spec.arguments.size()) {
-        if (spec.arguments.isEmpty())
-            throw UsageError{QStringLiteral("%1 takes no arguments, not '%2'")
-                                 .arg(QString::fromLatin1(spec.name), args.join(QLatin1Char(' ')))};
+    if (args.size() != entry.arguments.size()) {
+        if (entry.arguments.isEmpty())
+            throw UsageError{
+                QStringLiteral("%1 takes no arguments, not '%2'")
+                    .arg(QString::fromLatin1(entry.name), args.join(QLatin1Char(' ')))};
         throw UsageError{QStringLiteral("%1 takes %2")
-                             .arg(QString::fromLatin1(spec.name),
-                                  spec.arguments.join(QLatin1Char(' ')).toUpper())};
+                             .arg(QString::fromLatin1(entry.name),
+                                  entry.arguments.join(QLatin1Char(' ')).toUpper())};
     }
     Invocation inv;
-    inv.command = spec.command;
-    ReadLine(inv.line, p, spec);
-    switch (spec.command) {
+    inv.command = entry.command;
+    ReadLine(inv.line, p, entry);
+    switch (entry.command) {
     case Command::Read:
         inv.json = p.isSet(QStringLiteral("json"));
         break;
@@ -534,7 +536,7 @@ const std::vector<qint32> &ControllerBauds()
 
 QString SettingName(Setting setting)
 {
-    return QString::fromLatin1(kSettingSpecs[setting].name);
+    return QString::fromLatin1(kSettingRanges[setting].name);
 }
 
 Parsed ParseCommandLine(const QStringList &rawArguments)
@@ -562,20 +564,20 @@ Parsed ParseCommandLine(const QStringList &rawArguments)
         return Failure({}, QStringLiteral("no command given"));
     }
     const QString name = positional.front();
-    const auto spec = std::find_if(Commands().begin(), Commands().end(), [&](const CommandSpec &s) {
-        return name == QLatin1String(s.name);
-    });
-    if (spec == Commands().end())
+    const auto entry =
+        std::find_if(Commands().begin(), Commands().end(),
+                     [&](const CommandEntry &s) { return name == QLatin1String(s.name); });
+    if (entry == Commands().end())
         return Failure({}, QStringLiteral("unknown command '%1'").arg(name));
 
     QCommandLineParser p;
-    p.setApplicationDescription(QString::fromLatin1(spec->summary));
+    p.setApplicationDescription(QString::fromLatin1(entry->summary));
     p.addHelpOption();
     p.addVersionOption();
     p.addPositionalArgument(name, QStringLiteral("The command."), name);
-    for (const QString &argument : spec->arguments)
+    for (const QString &argument : entry->arguments)
         p.addPositionalArgument(argument.toUpper(), {}, argument.toUpper());
-    for (Opt opt : spec->options)
+    for (Opt opt : entry->options)
         p.addOption(MakeOption(opt));
     if (!p.parse(arguments))
         return Failure(name, p.errorText());
@@ -585,7 +587,7 @@ Parsed ParseCommandLine(const QStringList &rawArguments)
         return Print(version);
     try {
         Parsed parsed;
-        parsed.invocation = Interpret(*spec, p);
+        parsed.invocation = Interpret(*entry, p);
         return parsed;
     } catch (const UsageError &error) {
         return Failure(name, error.message);

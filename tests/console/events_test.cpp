@@ -21,7 +21,7 @@ using test::ScriptedPort;
 class NoBoxes final : public MessageBoxes
 {
 public:
-    void Show(QWidget *, const MessageBoxSpec &) override { ++count; }
+    void Show(QWidget *, const MessageBoxContent &) override { ++count; }
     int count = 0;
 };
 

@@ -30,7 +30,7 @@ using vt480::test::PtyPair;
 class RecordingBoxes final : public MessageBoxes
 {
 public:
-    void Show(QWidget *, const MessageBoxSpec &box) override
+    void Show(QWidget *, const MessageBoxContent &box) override
     {
         shown.push_back(box);
         if (holdOpenMs > 0) {
@@ -47,7 +47,7 @@ public:
         return all;
     }
 
-    std::vector<MessageBoxSpec> shown;
+    std::vector<MessageBoxContent> shown;
     int holdOpenMs = 0;
 };
 

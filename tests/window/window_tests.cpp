@@ -815,7 +815,7 @@ TEST(ModalMessageBoxes, ShowsOneModalBoxWithASingleOkButton)
 {
     const struct
     {
-        MessageBoxSpec box;
+        MessageBoxContent box;
         QString caption;
         QMessageBox::Icon icon;
     } cases[] = {

@@ -5,7 +5,7 @@
 
 namespace vt480 {
 
-void ModalMessageBoxes::Show(QWidget *owner, const MessageBoxSpec &box)
+void ModalMessageBoxes::Show(QWidget *owner, const MessageBoxContent &box)
 {
     QMessageBox dialog(owner);
     if (owner)

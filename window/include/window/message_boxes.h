@@ -8,7 +8,7 @@ namespace vt480 {
 
 // One modal message box: text, optional caption (empty: the program's name), plain or warning,
 // and an optional informative text below the main one. Always a single OK button.
-struct MessageBoxSpec
+struct MessageBoxContent
 {
     QString text;
     QString caption;
@@ -21,14 +21,14 @@ class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
-    virtual void Show(QWidget *owner, const MessageBoxSpec &box) = 0; // returns when closed
+    virtual void Show(QWidget *owner, const MessageBoxContent &box) = 0; // returns when closed
 };
 
 // Real modal boxes (QMessageBox::exec).
 class ModalMessageBoxes final : public MessageBoxes
 {
 public:
-    void Show(QWidget *owner, const MessageBoxSpec &box) override;
+    void Show(QWidget *owner, const MessageBoxContent &box) override;
 };
 
 } // namespace vt480
