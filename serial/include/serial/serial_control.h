@@ -49,7 +49,7 @@ public:
     int16_t InputLen() const { return m_inputLen; }
     CommResult setInBufferCount(int16_t count); // 0 discards what is received
     int16_t InBufferCount() const;
-    CommResult setOutBufferCount(int16_t count); // 0 discards what is unsent
+    CommResult setOutBufferCount(int16_t count); // only 0: nothing waits unsent on this side
     int16_t OutBufferCount() const;
     CommResult setSThreshold(int16_t threshold); // kept for reading back: no send events
     int16_t SThreshold() const { return m_sThreshold; }
