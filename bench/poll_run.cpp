@@ -7,6 +7,8 @@
 #include "support/process.h"
 #include "support/simulator.h"
 
+#include "sim/line.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -269,8 +272,10 @@ Receptions MatchReceptions(const PollSetup &setup, const ConsoleData &data, cons
 void PutRoundTrip(QJsonObject &o, const PollSetup &setup, const std::vector<double> &roundTrip)
 {
     const int replyBytes = 2 * setup.registers + 5;
-    const double charMs = 10.0 * 1000.0 / setup.baud;
-    const double silenceMs = setup.baud > 19200 ? 1.75 : 3.5 * charMs;
+    using Ms = std::chrono::duration<double, std::milli>;
+    const auto charTime = sim::CharTime(setup.baud);
+    const double charMs = Ms(charTime).count();
+    const double silenceMs = Ms(sim::FrameSilence(setup.baud, charTime)).count();
     const double thisLine = silenceMs + (replyBytes - 1) * charMs;
     const double realLine = (kRequestBytes + replyBytes) * charMs + 2 * silenceMs;
     const Summary rt = Summarize(roundTrip);

@@ -1,9 +1,10 @@
 #include "exchange.h"
 
+#include "protocol/line_timing.h"
+
 #include <QEventLoop>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vt480::cli {
 
@@ -27,19 +28,17 @@ std::string Reason(const Outcome &outcome)
 
 int LineMs(const Request &request, qint32 baud)
 {
-    const size_t characters = request.frame.size() + ExpectedReplyLength(request.frame);
-    constexpr double kBitsPerCharacter = 10; // start bit, 8 data bits, stop bit
-    return static_cast<int>(
-        std::ceil(static_cast<double>(characters) * kBitsPerCharacter * 1000.0 / baud));
+    const auto characters =
+        static_cast<int64_t>(request.frame.size() + ExpectedReplyLength(request.frame));
+    return static_cast<int>((characters * RtuCharMicros(baud) + 999) / 1000);
 }
 
 namespace {
 
-// The silence that ends a Modbus RTU frame: 3.5 characters, and 1.75 ms from 19200 baud up.
+// The silence that ends a Modbus RTU frame, in whole milliseconds.
 std::chrono::milliseconds FrameGap(qint32 baud)
 {
-    const double ms = std::max(3.5 * 10 * 1000.0 / baud, 1.75);
-    return std::chrono::milliseconds(static_cast<int>(std::ceil(ms)));
+    return std::chrono::milliseconds((RtuSilenceMicros(baud) + 999) / 1000);
 }
 
 } // namespace

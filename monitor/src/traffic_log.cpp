@@ -1,5 +1,6 @@
 #include "monitor/traffic_log.h"
 
+#include "protocol/line_timing.h"
 #include "protocol/reply_check.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace vt480 {
 
 namespace {
 
-constexpr qint64 kBitsPerChar = 10;         // start bit, 8 data bits, stop bit
-constexpr qint64 kFastLineSilenceUs = 1750; // Modbus RTU's fixed gap above 19200 baud
 // How long the line may stay silent inside a reply before the part received is shown incomplete.
 constexpr qint64 kRestOfReplyUs = 500'000;
 constexpr qsizetype kLongestFrame = 256; // a Modbus RTU frame's most bytes
@@ -32,9 +31,8 @@ void LineFramer::setBaudRate(qint32 baud)
 {
     if (baud <= 0)
         return;
-    m_charUs = kBitsPerChar * 1'000'000 / baud;
-    // 3.5 characters: 35 bits at 10 bits a character.
-    m_silenceUs = std::max(kBitsPerChar * 3'500'000 / baud, kFastLineSilenceUs);
+    m_charUs = RtuCharMicros(baud);
+    m_silenceUs = RtuSilenceMicros(baud);
 }
 
 void LineFramer::sent(const Stamp &at, const QByteArray &bytes)

@@ -2,13 +2,14 @@
 
 #include "serial/port_map.h"
 
+#include "protocol/line_timing.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <chrono>
 
 #ifndef Q_OS_WIN
 #include <poll.h>
@@ -87,15 +88,6 @@ PortEvent PortEventOf(QSerialPort::SerialPortError error)
     return PortEvent::Other;
 }
 
-#ifdef Q_OS_LINUX
-qint64 SteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-#endif
-
 } // namespace
 
 SerialPort::SerialPort(QObject *parent) : Port(parent), m_port(new QSerialPort(this))
@@ -167,9 +159,9 @@ CommResult SerialPort::open(const QString &device, const LineSettings &settings)
     m_port->clear(QSerialPort::AllDirections);
     m_device = device;
     m_open = true;
-    m_charMicros = settings.baudRate > 0 ? 10'000'000 / settings.baudRate : 1042;
-    // Modbus RTU's silence: 3.5 characters, fixed at 1.75 ms above 19200 baud.
-    m_silenceMicros = settings.baudRate > 19200 ? 1750 : m_charMicros * 7 / 2;
+    const qint32 baud = settings.baudRate > 0 ? settings.baudRate : 9600;
+    m_charMicros = RtuCharMicros(baud);
+    m_silenceMicros = RtuSilenceMicros(baud);
     m_received = 0;
     m_wakeAt = 0; // as Qt leaves it, which wakes for every byte
 #ifndef Q_OS_WIN
@@ -245,9 +237,6 @@ void SerialPort::awaitReply(int sending)
     const qint64 lineMicros =
         static_cast<qint64>(sending + awaited) * m_charMicros + 2 * m_silenceMicros;
     m_wakeTimeout.start(static_cast<int>((lineMicros + 999) / 1000) + 1);
-#ifdef Q_OS_LINUX
-    m_waitEndsNs = SteadyNs() + lineMicros * 1000;
-#endif
     // A reply begins after the silence that ends the request and comes no faster than its
     // characters on the line: all but its last cannot be there before this. A reply of a few
     // bytes is left to wake the reader as it comes.
@@ -314,13 +303,14 @@ void SerialPort::lookAtTheLine()
         resumeReading();
         return;
     }
+    // The last byte or two wake the reader as they come; until the rest could be there, the line
+    // is looked at again (the wait's end gives it back to Qt in any case).
     const int missing = m_threshold - m_received - there;
-    const qint64 nextLookMicros = static_cast<qint64>(missing - 1) * m_charMicros;
-    if (missing <= 2 || SteadyNs() + nextLookMicros * 1000 >= m_waitEndsNs) {
+    if (missing <= 2) {
         resumeReading();
         return;
     }
-    pauseReading(nextLookMicros);
+    pauseReading(static_cast<qint64>(missing - 1) * m_charMicros);
 #endif
 }
 

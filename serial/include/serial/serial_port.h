@@ -46,8 +46,8 @@ private:
     QSerialPort *m_port = nullptr;
     bool m_open = false; // false at once on a disconnect, before the port itself is closed
     QString m_device;
-    int m_charMicros = 1042;    // one character's time on the line
-    int m_silenceMicros = 3646; // the silence that ends a frame
+    qint64 m_charMicros = 0;    // one character's time on the line
+    qint64 m_silenceMicros = 0; // the silence that ends a frame
     int m_threshold = 0;        // the reader waits for this many bytes since the input was emptied
     int m_received = 0;         // bytes handed over since then
     int m_wakeAt = 0;           // bytes the system holds before it wakes the reader (0 as 1)
@@ -62,7 +62,6 @@ private:
     int m_lookTimer = -1; // a timerfd
     QSocketNotifier *m_lookNotifier = nullptr;
     QPointer<QSocketNotifier> m_pausedReader; // Qt's own read notifier, while paused
-    qint64 m_waitEndsNs = 0; // the exchange's time on the line, on the steady clock
 #endif
 };
 
