@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 constexpr size_t kChunkBytes = 64 * 1024;
-constexpr uint8_t kAddressReadStation = 250; // the address read: its reply is no reading
 constexpr uint8_t kPresenceFollows = 0x80;
 
 std::array<float, kReadingValues> NoValues()

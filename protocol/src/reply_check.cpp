@@ -90,8 +90,7 @@ ReplyCheck CheckReply(std::span<const uint8_t> request, std::span<const uint8_t>
         check.verdict = ReplyVerdict::BadCheck;
         return check;
     }
-    static const uint8_t anyAddress = AddressRead().frame[0];
-    if (request[0] != anyAddress && reply[0] != request[0])
+    if (request[0] != kAddressReadStation && reply[0] != request[0])
         return Mismatch(check, ReplyVerdict::WrongAddress, reply[0], request[0]);
     if (exception) {
         check.verdict = ReplyVerdict::Exception;

@@ -32,7 +32,7 @@ Request RegisterRead(uint8_t station, uint8_t function, uint8_t start, uint8_t c
 
 Request AddressRead()
 {
-    return Build({250, 3, 0, 0, 0, 1}, EchoAddr, 6);
+    return Build({kAddressReadStation, 3, 0, 0, 0, 1}, EchoAddr, 6);
 }
 
 Request AddressChange(uint8_t current, uint8_t next)

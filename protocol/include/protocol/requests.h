@@ -31,6 +31,9 @@ inline constexpr int kFirstSettingValue = 3; // value box of the first setting
 // The value boxes: measured value, the two relay states, then one a setting.
 inline constexpr int kValueBoxes = kFirstSettingValue + kSettings;
 
+// The station the address read goes to: every controller answers it with its own address.
+inline constexpr uint8_t kAddressReadStation = 250;
+
 // The five requests, from body bytes already converted by the caller.
 Request RegisterRead(uint8_t station, uint8_t function, uint8_t start, uint8_t count);
 Request AddressRead();
