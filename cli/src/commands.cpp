@@ -144,10 +144,8 @@ int Read(Session &session, const Invocation &inv)
     const Outcome outcome = session.ask(RegisterRead(inv.line.address, 3, 0, 7));
     if (!outcome.good())
         return session.fail("register read", inv.line.address, outcome);
-    const auto values = ValuesOf(BytesOf(outcome.bytes));
-    if (!values)
-        return session.fail("register read", inv.line.address, outcome);
-    Print(inv.json ? ValuesJson(*values) : ValuesText(*values));
+    const Values values = ValuesOf(BytesOf(outcome.bytes));
+    Print(inv.json ? ValuesJson(values) : ValuesText(values));
     return ExitDone;
 }
 

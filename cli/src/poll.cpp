@@ -130,11 +130,10 @@ void PollRun::onOutcome(const Outcome &outcome)
     std::string row;
     if (outcome.good()) {
         const auto *data = reinterpret_cast<const uint8_t *>(outcome.bytes.constData());
-        if (const auto values = ValuesOf({data, static_cast<size_t>(outcome.bytes.size())}))
-            row = m_format.good(m_time, *values);
-    }
-    if (row.empty())
+        row = m_format.good(m_time, ValuesOf({data, static_cast<size_t>(outcome.bytes.size())}));
+    } else {
         row = m_format.failed(m_time, Reason(outcome));
+    }
     if (!writeRow(row))
         return;
     if (outcome.end == Outcome::End::PortLost) {

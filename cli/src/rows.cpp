@@ -78,20 +78,13 @@ std::string JsonPairs(const Values &values)
 
 } // namespace
 
-std::optional<Values> ValuesOf(std::span<const uint8_t> reply)
+Values ValuesOf(std::span<const uint8_t> reply)
 {
     Values values;
-    std::array<bool, 7> written{};
     for (const BoxWrite &write : DecodeReply(reply, ReadData, "0")) {
         if (write.target == BoxWrite::Target::txtValue &&
-            write.action == BoxWrite::Action::SetText && write.index >= 0 && write.index < 7) {
+            write.action == BoxWrite::Action::SetText && write.index >= 0 && write.index < 7)
             values[static_cast<size_t>(write.index)] = write.text;
-            written[static_cast<size_t>(write.index)] = true;
-        }
-    }
-    for (const bool w : written) {
-        if (!w)
-            return std::nullopt;
     }
     return values;
 }

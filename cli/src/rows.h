@@ -3,7 +3,7 @@
 #include "command_line.h"
 
 #include <array>
-#include <optional>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,9 +17,9 @@ inline constexpr std::array<std::string_view, 7> kValueNames = {
 // The values as the window shows them ("23.5", "0", "-10").
 using Values = std::array<std::string, 7>;
 
-// The values in the reply to the seven-register read from register 0; nothing when the reply
-// does not carry all seven.
-std::optional<Values> ValuesOf(std::span<const uint8_t> reply);
+// The values in a good reply to the seven-register read from register 0: one that CheckReply
+// finds good carries all seven.
+Values ValuesOf(std::span<const uint8_t> reply);
 
 // One name and value a line, names aligned.
 std::string ValuesText(const Values &values);
