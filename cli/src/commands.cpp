@@ -23,11 +23,8 @@ namespace vt480::cli {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-// Time a device may take beyond the line's own: its turnaround and an adapter's latency.
-constexpr int kMarginMs = 100;
-// A scan waits less: a device that is there answers well within it.
+// A scan waits less beyond the line's time than kMarginMs: a device that is there answers well
+// within that.
 constexpr int kScanMarginMs = 50;
 
 std::span<const uint8_t> BytesOf(const QByteArray &bytes)
@@ -83,8 +80,8 @@ public:
 
     Outcome ask(const Request &request, int marginMs = kMarginMs)
     {
-        const milliseconds timeout(m_line.timeoutMs.value_or(LineMs(request, m_baud) + marginMs));
-        return m_exchange->ask(request, timeout, m_line.retries);
+        return m_exchange->ask(request, ReplyTimeout(request, m_baud, m_line.timeoutMs, marginMs),
+                               m_line.retries);
     }
 
     // The exit status of a request that did not end well, with the message said.
@@ -105,7 +102,7 @@ public:
         return ExitDeviceFault;
     }
 
-    Port &port() { return *m_opened.port; }
+    Exchange &exchange() { return *m_exchange; }
 
 private:
     void reportOpenFailure() const
@@ -280,7 +277,7 @@ std::FILE *OpenRows(const QString &path, bool &startsNew)
 
 int Poll(Session &session, const Invocation &inv, std::FILE *rows, bool header)
 {
-    PollRun run(session.port(), inv, rows);
+    PollRun run(session.exchange(), inv, rows);
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, &PollRun::stop);
     std::optional<int> status;
