@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "exchange.h"
+#include "rows.h"
 
 #include "protocol/numeric.h"
 #include "protocol/requests.h"
@@ -358,7 +359,7 @@ std::vector<uint8_t> AddressesOf(const QString &range)
 
 Setting SettingOf(const QString &name)
 {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kSettings; ++k) {
         if (name == QLatin1String(kSettingRanges[k].name))
             return static_cast<Setting>(k);
     }
@@ -412,7 +413,7 @@ void ReadPoll(Invocation &inv, const QCommandLineParser &p)
     inv.intervalMs = static_cast<int>(WholeNumber(QStringLiteral("--interval"),
                                                   p.value(QStringLiteral("interval")),
                                                   kLowestInterval, kHighestInterval));
-    const int lineMs = LineMs(RegisterRead(inv.line.address, 3, 0, 7), inv.line.baud);
+    const int lineMs = LineMs(ValuesRead(inv.line.address), inv.line.baud);
     if (inv.intervalMs < lineMs)
         throw UsageError{QStringLiteral("--interval %1 is shorter than a poll's %2 ms on the "
                                         "line at %3 baud")

@@ -138,7 +138,7 @@ private:
 
 int Read(Session &session, const Invocation &inv)
 {
-    const Outcome outcome = session.ask(RegisterRead(inv.line.address, 3, 0, 7));
+    const Outcome outcome = session.ask(ValuesRead(inv.line.address));
     if (!outcome.good())
         return session.fail("register read", inv.line.address, outcome);
     const Values values = ValuesOf(BytesOf(outcome.bytes));

@@ -69,7 +69,7 @@ std::string Summary(const PollCounts &c)
 
 PollRun::PollRun(Exchange &exchange, const Invocation &invocation, std::FILE *rows, QObject *parent)
     : QObject(parent), m_invocation(invocation), m_rows(rows), m_format(invocation.format),
-      m_exchange(exchange), m_request(RegisterRead(invocation.line.address, 3, 0, 7)),
+      m_exchange(exchange), m_request(ValuesRead(invocation.line.address)),
       m_interval(invocation.intervalMs),
       m_timeout(ReplyTimeout(m_request, invocation.line.baud, invocation.line.timeoutMs))
 {

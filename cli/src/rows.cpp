@@ -1,7 +1,6 @@
 #include "rows.h"
 
 #include "protocol/decode.h"
-#include "protocol/requests.h"
 
 #include <QString>
 
@@ -78,12 +77,18 @@ std::string JsonPairs(const Values &values)
 
 } // namespace
 
+Request ValuesRead(uint8_t address)
+{
+    return RegisterRead(address, 3, 0, kValueBoxes);
+}
+
 Values ValuesOf(std::span<const uint8_t> reply)
 {
     Values values;
     for (const BoxWrite &write : DecodeReply(reply, ReadData, "0")) {
         if (write.target == BoxWrite::Target::txtValue &&
-            write.action == BoxWrite::Action::SetText && write.index >= 0 && write.index < 7)
+            write.action == BoxWrite::Action::SetText && write.index >= 0 &&
+            write.index < kValueBoxes)
             values[static_cast<size_t>(write.index)] = write.text;
     }
     return values;

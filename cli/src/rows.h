@@ -2,6 +2,8 @@
 
 #include "command_line.h"
 
+#include "protocol/requests.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -11,11 +13,14 @@
 namespace vt480::cli {
 
 // The seven values of the register read, in register order, by the names the output gives them.
-inline constexpr std::array<std::string_view, 7> kValueNames = {
+inline constexpr std::array<std::string_view, kValueBoxes> kValueNames = {
     "measured", "relay1", "relay2", "alarm_high", "alarm_low", "hysteresis", "correction"};
 
 // The values as the window shows them ("23.5", "0", "-10").
-using Values = std::array<std::string, 7>;
+using Values = std::array<std::string, kValueBoxes>;
+
+// The register read of the seven values, from register 0, that read and poll make.
+Request ValuesRead(uint8_t address);
 
 // The values in a good reply to the seven-register read from register 0: one that CheckReply
 // finds good carries all seven.
