@@ -3,10 +3,10 @@
 #include "exchange.h"
 #include "poll.h"
 #include "rows.h"
-#include "transport.h"
 
 #include "console/stop_signals.h"
 #include "protocol/decode.h"
+#include "serial/device_port.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -60,7 +61,7 @@ public:
     {
         // The port at the last rate is closed first: a device is opened by one holder at a time.
         m_exchange.reset();
-        m_opened = {};
+        m_port.reset();
         if (m_line.device.isEmpty()) {
             std::fprintf(stderr,
                          "vt480: cannot open the port: %s opens nothing here, no serial port "
@@ -68,13 +69,15 @@ public:
                          qPrintable(m_line.port), qPrintable(m_line.port.toUpper()));
             return false;
         }
-        m_opened = OpenPort(m_line.device, LineSettings{baud});
+        // The device port chooses the transport for the device name.
+        m_port = std::make_unique<DevicePort>();
         m_baud = baud;
-        if (!m_opened.result) {
-            reportOpenFailure();
+        const CommResult opened = m_port->open(m_line.device, LineSettings{baud});
+        if (!opened) {
+            reportOpenFailure(opened);
             return false;
         }
-        m_exchange = std::make_unique<Exchange>(*m_opened.port, baud);
+        m_exchange = std::make_unique<Exchange>(*m_port, baud);
         return true;
     }
 
@@ -105,9 +108,8 @@ public:
     Exchange &exchange() { return *m_exchange; }
 
 private:
-    void reportOpenFailure() const
+    void reportOpenFailure(const CommResult &r) const
     {
-        const CommResult &r = m_opened.result;
         std::fprintf(stderr, "vt480: cannot open the port: %s\n", qPrintable(r.reason));
         switch (r.error) {
         case CommError::PermissionDenied:
@@ -131,7 +133,7 @@ private:
     }
 
     const LineOptions &m_line;
-    OpenedPort m_opened;
+    std::unique_ptr<Port> m_port;
     std::unique_ptr<Exchange> m_exchange;
     qint32 m_baud = 9600;
 };
