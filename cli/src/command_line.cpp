@@ -6,6 +6,7 @@
 #include "protocol/numeric.h"
 #include "protocol/requests.h"
 #include "serial/port_devices.h"
+#include "serial/port_map.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kLowestAddress = 1;
 constexpr int kHighestAddress = 250;
-constexpr int kHighestComPort = 25;
 constexpr int kLowestInterval = 50;
 constexpr int kHighestInterval = 60000;
 constexpr int kHighestTimeout = 60000;
@@ -318,10 +318,9 @@ QString Device(const QString &port)
         return port;
     bool ok = false;
     const int n = match.captured(1).toInt(&ok);
-    if (!ok || n < 1 || n > kHighestComPort)
-        throw UsageError{QStringLiteral("the COM ports are COM1 to COM%1, not '%2'")
-                             .arg(kHighestComPort)
-                             .arg(port)};
+    if (!ok || n < 1 || n > kComPorts)
+        throw UsageError{
+            QStringLiteral("the COM ports are COM1 to COM%1, not '%2'").arg(kComPorts).arg(port)};
     return PortDeviceName(n);
 }
 
