@@ -70,6 +70,11 @@ enum class Opt {
     Bauds,
     Addresses,
 };
+// Every option: the first parse knows them all, and so does the search for those taking a value.
+constexpr Opt kAllOptions[] = {Opt::Port,     Opt::Baud,     Opt::Address,  Opt::Timeout,
+                               Opt::Retries,  Opt::Json,     Opt::Interval, Opt::Count,
+                               Opt::Duration, Opt::Format,   Opt::Output,   Opt::Force,
+                               Opt::Bauds,    Opt::Addresses};
 
 QCommandLineOption MakeOption(Opt opt)
 {
@@ -229,8 +234,8 @@ QString TryHelp(const QString &command)
 std::set<QString> ValueOptionNames()
 {
     std::set<QString> names;
-    for (int o = 0; o <= static_cast<int>(Opt::Addresses); ++o) {
-        const QCommandLineOption option = MakeOption(static_cast<Opt>(o));
+    for (const Opt opt : kAllOptions) {
+        const QCommandLineOption option = MakeOption(opt);
         if (!option.valueName().isEmpty()) {
             for (const QString &name : option.names())
                 names.insert(name);
@@ -550,8 +555,8 @@ Parsed ParseCommandLine(const QStringList &rawArguments)
     QCommandLineParser first;
     const QCommandLineOption help = first.addHelpOption();
     const QCommandLineOption versionOption = first.addVersionOption();
-    for (int o = 0; o <= static_cast<int>(Opt::Addresses); ++o)
-        first.addOption(MakeOption(static_cast<Opt>(o)));
+    for (const Opt opt : kAllOptions)
+        first.addOption(MakeOption(opt));
     const bool firstOk = first.parse(arguments);
     const QStringList positional = first.positionalArguments();
     if (positional.isEmpty()) {
