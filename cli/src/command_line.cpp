@@ -1,10 +1,12 @@
 #include "command_line.h"
 
 #include "exchange.h"
+#include "rows.h"
 
 #include "protocol/numeric.h"
 #include "protocol/requests.h"
 #include "serial/port_devices.h"
+#include "serial/port_map.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -22,7 +24,6 @@ namespace {
 
 constexpr int kLowestAddress = 1;
 constexpr int kHighestAddress = 250;
-constexpr int kHighestComPort = 25;
 constexpr int kLowestInterval = 50;
 constexpr int kHighestInterval = 60000;
 constexpr int kHighestTimeout = 60000;
@@ -69,6 +70,11 @@ enum class Opt {
     Bauds,
     Addresses,
 };
+// Every option: the first parse knows them all, and so does the search for those taking a value.
+constexpr Opt kAllOptions[] = {Opt::Port,     Opt::Baud,     Opt::Address,  Opt::Timeout,
+                               Opt::Retries,  Opt::Json,     Opt::Interval, Opt::Count,
+                               Opt::Duration, Opt::Format,   Opt::Output,   Opt::Force,
+                               Opt::Bauds,    Opt::Addresses};
 
 QCommandLineOption MakeOption(Opt opt)
 {
@@ -228,8 +234,8 @@ QString TryHelp(const QString &command)
 std::set<QString> ValueOptionNames()
 {
     std::set<QString> names;
-    for (int o = 0; o <= static_cast<int>(Opt::Addresses); ++o) {
-        const QCommandLineOption option = MakeOption(static_cast<Opt>(o));
+    for (const Opt opt : kAllOptions) {
+        const QCommandLineOption option = MakeOption(opt);
         if (!option.valueName().isEmpty()) {
             for (const QString &name : option.names())
                 names.insert(name);
@@ -317,10 +323,9 @@ QString Device(const QString &port)
         return port;
     bool ok = false;
     const int n = match.captured(1).toInt(&ok);
-    if (!ok || n < 1 || n > kHighestComPort)
-        throw UsageError{QStringLiteral("the COM ports are COM1 to COM%1, not '%2'")
-                             .arg(kHighestComPort)
-                             .arg(port)};
+    if (!ok || n < 1 || n > kComPorts)
+        throw UsageError{
+            QStringLiteral("the COM ports are COM1 to COM%1, not '%2'").arg(kComPorts).arg(port)};
     return PortDeviceName(n);
 }
 
@@ -358,7 +363,7 @@ std::vector<uint8_t> AddressesOf(const QString &range)
 
 Setting SettingOf(const QString &name)
 {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kSettings; ++k) {
         if (name == QLatin1String(kSettingRanges[k].name))
             return static_cast<Setting>(k);
     }
@@ -412,7 +417,7 @@ void ReadPoll(Invocation &inv, const QCommandLineParser &p)
     inv.intervalMs = static_cast<int>(WholeNumber(QStringLiteral("--interval"),
                                                   p.value(QStringLiteral("interval")),
                                                   kLowestInterval, kHighestInterval));
-    const int lineMs = LineMs(RegisterRead(inv.line.address, 3, 0, 7), inv.line.baud);
+    const int lineMs = LineMs(ValuesRead(inv.line.address), inv.line.baud);
     if (inv.intervalMs < lineMs)
         throw UsageError{QStringLiteral("--interval %1 is shorter than a poll's %2 ms on the "
                                         "line at %3 baud")
@@ -550,8 +555,8 @@ Parsed ParseCommandLine(const QStringList &rawArguments)
     QCommandLineParser first;
     const QCommandLineOption help = first.addHelpOption();
     const QCommandLineOption versionOption = first.addVersionOption();
-    for (int o = 0; o <= static_cast<int>(Opt::Addresses); ++o)
-        first.addOption(MakeOption(static_cast<Opt>(o)));
+    for (const Opt opt : kAllOptions)
+        first.addOption(MakeOption(opt));
     const bool firstOk = first.parse(arguments);
     const QStringList positional = first.positionalArguments();
     if (positional.isEmpty()) {

@@ -3,10 +3,10 @@
 #include "exchange.h"
 #include "poll.h"
 #include "rows.h"
-#include "transport.h"
 
 #include "console/stop_signals.h"
 #include "protocol/decode.h"
+#include "serial/device_port.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -23,11 +24,8 @@ namespace vt480::cli {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-// Time a device may take beyond the line's own: its turnaround and an adapter's latency.
-constexpr int kMarginMs = 100;
-// A scan waits less: a device that is there answers well within it.
+// A scan waits less beyond the line's time than kMarginMs: a device that is there answers well
+// within that.
 constexpr int kScanMarginMs = 50;
 
 std::span<const uint8_t> BytesOf(const QByteArray &bytes)
@@ -63,7 +61,7 @@ public:
     {
         // The port at the last rate is closed first: a device is opened by one holder at a time.
         m_exchange.reset();
-        m_opened = {};
+        m_port.reset();
         if (m_line.device.isEmpty()) {
             std::fprintf(stderr,
                          "vt480: cannot open the port: %s opens nothing here, no serial port "
@@ -71,20 +69,22 @@ public:
                          qPrintable(m_line.port), qPrintable(m_line.port.toUpper()));
             return false;
         }
-        m_opened = OpenPort(m_line.device, LineSettings{baud});
+        // The device port chooses the transport for the device name.
+        m_port = std::make_unique<DevicePort>();
         m_baud = baud;
-        if (!m_opened.result) {
-            reportOpenFailure();
+        const CommResult opened = m_port->open(m_line.device, LineSettings{baud});
+        if (!opened) {
+            reportOpenFailure(opened);
             return false;
         }
-        m_exchange = std::make_unique<Exchange>(*m_opened.port, baud);
+        m_exchange = std::make_unique<Exchange>(*m_port, baud);
         return true;
     }
 
     Outcome ask(const Request &request, int marginMs = kMarginMs)
     {
-        const milliseconds timeout(m_line.timeoutMs.value_or(LineMs(request, m_baud) + marginMs));
-        return m_exchange->ask(request, timeout, m_line.retries);
+        return m_exchange->ask(request, ReplyTimeout(request, m_baud, m_line.timeoutMs, marginMs),
+                               m_line.retries);
     }
 
     // The exit status of a request that did not end well, with the message said.
@@ -105,12 +105,11 @@ public:
         return ExitDeviceFault;
     }
 
-    Port &port() { return *m_opened.port; }
+    Exchange &exchange() { return *m_exchange; }
 
 private:
-    void reportOpenFailure() const
+    void reportOpenFailure(const CommResult &r) const
     {
-        const CommResult &r = m_opened.result;
         std::fprintf(stderr, "vt480: cannot open the port: %s\n", qPrintable(r.reason));
         switch (r.error) {
         case CommError::PermissionDenied:
@@ -134,20 +133,18 @@ private:
     }
 
     const LineOptions &m_line;
-    OpenedPort m_opened;
+    std::unique_ptr<Port> m_port;
     std::unique_ptr<Exchange> m_exchange;
     qint32 m_baud = 9600;
 };
 
 int Read(Session &session, const Invocation &inv)
 {
-    const Outcome outcome = session.ask(RegisterRead(inv.line.address, 3, 0, 7));
+    const Outcome outcome = session.ask(ValuesRead(inv.line.address));
     if (!outcome.good())
         return session.fail("register read", inv.line.address, outcome);
-    const auto values = ValuesOf(BytesOf(outcome.bytes));
-    if (!values)
-        return session.fail("register read", inv.line.address, outcome);
-    Print(inv.json ? ValuesJson(*values) : ValuesText(*values));
+    const Values values = ValuesOf(BytesOf(outcome.bytes));
+    Print(inv.json ? ValuesJson(values) : ValuesText(values));
     return ExitDone;
 }
 
@@ -282,7 +279,7 @@ std::FILE *OpenRows(const QString &path, bool &startsNew)
 
 int Poll(Session &session, const Invocation &inv, std::FILE *rows, bool header)
 {
-    PollRun run(session.port(), inv, rows);
+    PollRun run(session.exchange(), inv, rows);
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, &PollRun::stop);
     std::optional<int> status;

@@ -33,6 +33,12 @@ int LineMs(const Request &request, qint32 baud)
     return static_cast<int>((characters * RtuCharMicros(baud) + 999) / 1000);
 }
 
+std::chrono::milliseconds ReplyTimeout(const Request &request, qint32 baud,
+                                       std::optional<int> givenMs, int marginMs)
+{
+    return std::chrono::milliseconds(givenMs.value_or(LineMs(request, baud) + marginMs));
+}
+
 namespace {
 
 // The silence that ends a Modbus RTU frame, in whole milliseconds.

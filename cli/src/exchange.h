@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace vt480::cli {
@@ -36,6 +37,13 @@ std::string Reason(const Outcome &outcome);
 // The reply's time on the line at a rate, with the request's, in whole milliseconds.
 int LineMs(const Request &request, qint32 baud);
 
+// Time a device may take beyond the line's own: its turnaround and an adapter's latency.
+inline constexpr int kMarginMs = 100;
+
+// How long an attempt waits for its reply: the timeout given, else the line's time and a margin.
+std::chrono::milliseconds ReplyTimeout(const Request &request, qint32 baud,
+                                       std::optional<int> givenMs, int marginMs = kMarginMs);
+
 // One request and its reply over a port at a rate. Each attempt waits up to its timeout; an
 // attempt that gets no reply, a short one or a spoiled or wrong one is sent again while retries
 // are left, after the silence that ends a Modbus RTU frame, but no attempt waits past the end
@@ -49,6 +57,7 @@ public:
     void start(const Request &request, std::chrono::milliseconds timeout, int retries,
                QDeadlineTimer endBy = QDeadlineTimer(QDeadlineTimer::Forever));
     bool busy() const { return m_busy; }
+    Port &port() const { return m_port; }
 
     // Runs the event loop until the request has ended.
     Outcome ask(const Request &request, std::chrono::milliseconds timeout, int retries);

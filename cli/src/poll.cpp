@@ -67,20 +67,17 @@ std::string Summary(const PollCounts &c)
     return text;
 }
 
-PollRun::PollRun(Port &port, const Invocation &invocation, std::FILE *rows, QObject *parent)
-    : QObject(parent), m_port(port), m_invocation(invocation), m_rows(rows),
-      m_format(invocation.format), m_exchange(port, invocation.line.baud),
-      m_request(RegisterRead(invocation.line.address, 3, 0, 7)), m_interval(invocation.intervalMs),
-      m_timeout(0)
+PollRun::PollRun(Exchange &exchange, const Invocation &invocation, std::FILE *rows, QObject *parent)
+    : QObject(parent), m_invocation(invocation), m_rows(rows), m_format(invocation.format),
+      m_exchange(exchange), m_request(ValuesRead(invocation.line.address)),
+      m_interval(invocation.intervalMs),
+      m_timeout(ReplyTimeout(m_request, invocation.line.baud, invocation.line.timeoutMs))
 {
-    constexpr int kMarginMs = 100;
-    m_timeout = milliseconds(
-        invocation.line.timeoutMs.value_or(LineMs(m_request, invocation.line.baud) + kMarginMs));
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PollRun::onTimer);
     connect(&m_exchange, &Exchange::finished, this, &PollRun::onOutcome);
-    connect(&m_port, &Port::eventOccurred, this, &PollRun::onPortEvent);
+    connect(&m_exchange.port(), &Port::eventOccurred, this, &PollRun::onPortEvent);
 }
 
 void PollRun::start(bool writeHeader)
@@ -130,11 +127,10 @@ void PollRun::onOutcome(const Outcome &outcome)
     std::string row;
     if (outcome.good()) {
         const auto *data = reinterpret_cast<const uint8_t *>(outcome.bytes.constData());
-        if (const auto values = ValuesOf({data, static_cast<size_t>(outcome.bytes.size())}))
-            row = m_format.good(m_time, *values);
-    }
-    if (row.empty())
+        row = m_format.good(m_time, ValuesOf({data, static_cast<size_t>(outcome.bytes.size())}));
+    } else {
         row = m_format.failed(m_time, Reason(outcome));
+    }
     if (!writeRow(row))
         return;
     if (outcome.end == Outcome::End::PortLost) {

@@ -40,7 +40,9 @@ class PollRun : public QObject
 public:
     using Clock = std::chrono::steady_clock;
 
-    PollRun(Port &port, const Invocation &invocation, std::FILE *rows, QObject *parent = nullptr);
+    // Polls through the exchange; nothing else asks through it while the run lasts.
+    PollRun(Exchange &exchange, const Invocation &invocation, std::FILE *rows,
+            QObject *parent = nullptr);
 
     // Writes the header when the rows start a new file or go to a terminal or pipe, and polls.
     void start(bool writeHeader);
@@ -60,11 +62,10 @@ private:
     bool writeRow(const std::string &row);
     void finish(int exitStatus);
 
-    Port &m_port;
     const Invocation &m_invocation;
     std::FILE *m_rows;
     RowFormat m_format;
-    Exchange m_exchange;
+    Exchange &m_exchange;
     Request m_request;
     std::chrono::milliseconds m_interval;
     std::chrono::milliseconds m_timeout;

@@ -1,7 +1,6 @@
 #include "rows.h"
 
 #include "protocol/decode.h"
-#include "protocol/requests.h"
 
 #include <QString>
 
@@ -78,20 +77,19 @@ std::string JsonPairs(const Values &values)
 
 } // namespace
 
-std::optional<Values> ValuesOf(std::span<const uint8_t> reply)
+Request ValuesRead(uint8_t address)
+{
+    return RegisterRead(address, 3, 0, kValueBoxes);
+}
+
+Values ValuesOf(std::span<const uint8_t> reply)
 {
     Values values;
-    std::array<bool, 7> written{};
     for (const BoxWrite &write : DecodeReply(reply, ReadData, "0")) {
         if (write.target == BoxWrite::Target::txtValue &&
-            write.action == BoxWrite::Action::SetText && write.index >= 0 && write.index < 7) {
+            write.action == BoxWrite::Action::SetText && write.index >= 0 &&
+            write.index < kValueBoxes)
             values[static_cast<size_t>(write.index)] = write.text;
-            written[static_cast<size_t>(write.index)] = true;
-        }
-    }
-    for (const bool w : written) {
-        if (!w)
-            return std::nullopt;
     }
     return values;
 }

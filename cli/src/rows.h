@@ -2,8 +2,10 @@
 
 #include "command_line.h"
 
+#include "protocol/requests.h"
+
 #include <array>
-#include <optional>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,15 +13,18 @@
 namespace vt480::cli {
 
 // The seven values of the register read, in register order, by the names the output gives them.
-inline constexpr std::array<std::string_view, 7> kValueNames = {
+inline constexpr std::array<std::string_view, kValueBoxes> kValueNames = {
     "measured", "relay1", "relay2", "alarm_high", "alarm_low", "hysteresis", "correction"};
 
 // The values as the window shows them ("23.5", "0", "-10").
-using Values = std::array<std::string, 7>;
+using Values = std::array<std::string, kValueBoxes>;
 
-// The values in the reply to the seven-register read from register 0; nothing when the reply
-// does not carry all seven.
-std::optional<Values> ValuesOf(std::span<const uint8_t> reply);
+// The register read of the seven values, from register 0, that read and poll make.
+Request ValuesRead(uint8_t address);
+
+// The values in a good reply to the seven-register read from register 0: one that CheckReply
+// finds good carries all seven.
+Values ValuesOf(std::span<const uint8_t> reply);
 
 // One name and value a line, names aligned.
 std::string ValuesText(const Values &values);
