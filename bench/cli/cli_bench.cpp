@@ -32,7 +32,7 @@ struct Setup
     double seconds = 20;
     int intervalMs = 50;
     int baud = 9600;
-    std::string sim = VT480_SIM_PATH;
+    std::string sim = vt480::test::SimulatorPath();
     std::string vt480 = VT480_CLI_PATH;
     bool mbpoll = true;
 };
