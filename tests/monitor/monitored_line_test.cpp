@@ -22,7 +22,7 @@ namespace vt480 {
 namespace {
 
 using test::PtyPair;
-using test::SpinFor;
+using test::Spin;
 
 class NoBoxes final : public MessageBoxes
 {
@@ -85,14 +85,14 @@ TEST_F(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes
         requests += pty.read(8);
         for (const QByteArray &piece : reply.pieces) {
             pty.write(piece);
-            SpinFor(80);
+            Spin(80);
         }
-        SpinFor(100);
+        Spin(100);
         EXPECT_EQ(form.txtValue[0]->text(), "23.5");
     }
     form.comDoOnce->click();
     requests += pty.read(8);
-    SpinFor(50);
+    Spin(50);
 
     const char *const verdicts[] = {"请求",     "应答，校验正确", "请求",
                                     "校验错误", "请求",           "异常 2（非法数据地址）",
@@ -131,7 +131,7 @@ TEST_F(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
     });
     bool served = false;
     for (int i = 0; i < 10; ++i) {
-        SpinFor(100);
+        Spin(100);
         served = false;
         QMetaObject::invokeMethod(
             &form, [&served] { served = true; }, Qt::QueuedConnection);
@@ -141,7 +141,7 @@ TEST_F(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
     }
     stop = true;
     babble.join();
-    SpinFor(100);
+    Spin(100);
 
     EXPECT_TRUE(served);
     EXPECT_GT(line.log().taken(), 10);
