@@ -21,6 +21,11 @@ Bytes FromHex(std::string_view text)
     return bytes;
 }
 
+QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
 Bytes Framed(std::string_view body)
 {
     Bytes frame = FromHex(body);
