@@ -32,6 +32,7 @@ QString ShownHex(std::span<const uint8_t> bytes);
 QString ShownHex(const QByteArray &bytes);
 
 // Whether the bytes end in the CRC-16/MODBUS of the bytes before them.
+bool CheckMatches(std::span<const uint8_t> frame);
 bool CheckMatches(const QByteArray &frame);
 
 } // namespace vt480::test
