@@ -2,6 +2,7 @@
 
 #include "support/process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -70,14 +71,45 @@ std::optional<double> ProcessCpuSeconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::optional<long> PeakRssKb(pid_t pid)
+ResidentKb ResidentMemoryKb(pid_t pid)
 {
+    // "VmRSS:     36512 kB", "VmHWM: ..."
+    ResidentKb memory;
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0)
+            memory.now = std::stol(line.substr(6));
+        else if (line.rfind("VmHWM:", 0) == 0)
+            memory.peak = std::stol(line.substr(6));
     }
-    return std::nullopt;
+    return memory;
+}
+
+std::optional<long> PeakRssKb(pid_t pid)
+{
+    return ResidentMemoryKb(pid).peak;
+}
+
+long PeakRssKbWhile(pid_t pid, std::chrono::milliseconds time)
+{
+    using namespace std::chrono_literals;
+    long peakKb = 0;
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            250ms, until - std::chrono::steady_clock::now()));
+        peakKb = std::max(peakKb, PeakRssKb(pid).value_or(0));
+    }
+    return peakKb;
+}
+
+std::vector<std::string> MbpollCommand(int baud, int registers, int intervalMs)
+{
+    const std::string rate = std::to_string(baud);
+    const std::string count = std::to_string(registers);
+    const std::string interval = std::to_string(intervalMs);
+    return {"mbpoll", "-m", "rtu", "-b",  rate, "-P", "none", "-a",    "1",
+            "-r",     "1",  "-c",  count, "-t", "4",  "-l",   interval};
 }
 
 XServer::~XServer()

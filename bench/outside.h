@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vt480::bench {
 
@@ -16,10 +17,27 @@ namespace vt480::bench {
 // cannot be read.
 std::optional<double> ProcessCpuSeconds(pid_t pid);
 
+// The resident memory of a running process from its /proc status, in kB: now (VmRSS) and at most
+// so far (VmHWM); either is nothing when it cannot be read.
+struct ResidentKb
+{
+    std::optional<long> now;
+    std::optional<long> peak;
+};
+ResidentKb ResidentMemoryKb(pid_t pid);
+
 // The peak resident memory of a running process (VmHWM), in kB; nothing when it cannot be read.
 // Its own figure: wait4() after posix_spawn reports the spawning parent's peak, which the child
 // inherits until it executes its program.
 std::optional<long> PeakRssKb(pid_t pid);
+
+// Waits for `time` while a child runs, reading its peak resident memory every quarter second
+// (VmHWM only grows); the highest read, in kB, 0 when none could be.
+long PeakRssKbWhile(pid_t pid, std::chrono::milliseconds time);
+
+// mbpoll's command line for reading `registers` holding registers from the first (its reference
+// 1) of unit 1 every `intervalMs` at `baud`, no parity; the port goes last.
+std::vector<std::string> MbpollCommand(int baud, int registers, int intervalMs);
 
 // The machine's own floor under every latency through a pseudo-terminal: a thread writes a
 // request's 8 bytes into a raw pty's master every `period` while another waits on its slave in

@@ -5,6 +5,7 @@
 #include "poll_run.h"
 
 #include "support/process.h"
+#include "support/simulator.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,10 +22,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#ifndef VT480_SIM_PATH
-#define VT480_SIM_PATH "vt480-sim"
-#endif
 
 namespace {
 
@@ -65,7 +62,7 @@ const char *kUsage =
 
 bool Parse(int argc, char **argv, Arguments &a)
 {
-    a.setup.simPath = VT480_SIM_PATH;
+    a.setup.simPath = vt480::test::SimulatorPath();
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
         const auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };

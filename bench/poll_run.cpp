@@ -386,25 +386,17 @@ QJsonObject RunMbpoll(const PollSetup &setup)
         return Error(sim.error());
     std::string error;
     const std::string outPath = test::TemporaryFile("vt480-bench-mbpoll");
-    const std::string baud = std::to_string(setup.baud);
-    const auto mbpoll = test::Spawn({"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1",
-                                     "-r", "1", "-c", std::to_string(setup.registers), "-t", "4",
-                                     "-l", std::to_string(setup.intervalMs), sim.path()},
-                                    outPath, "/dev/null", error);
+    std::vector<std::string> command = MbpollCommand(setup.baud, setup.registers, setup.intervalMs);
+    command.push_back(sim.path());
+    const auto mbpoll = test::Spawn(command, outPath, "/dev/null", error);
     if (!mbpoll) {
         std::remove(outPath.c_str());
         return Error(error);
     }
-    // Its peak memory from its own /proc entry while it runs (VmHWM only grows); what wait4()
-    // reports would start from this process's peak.
-    long peakKb = 0;
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000));
-    while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            250ms, until - std::chrono::steady_clock::now()));
-        peakKb = std::max(peakKb, PeakRssKb(mbpoll->pid).value_or(0));
-    }
+    // Its peak memory from its own /proc entry while it runs; what wait4() reports would start
+    // from this process's peak.
+    const long peakKb = PeakRssKbWhile(
+        mbpoll->pid, std::chrono::milliseconds(static_cast<int64_t>(setup.seconds * 1000)));
     const Ended ended = test::Stop(mbpoll->pid, SIGINT);
     sim.stop();
     const Traffic traffic = test::TrafficOf(sim.log());

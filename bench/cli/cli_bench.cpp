@@ -1,8 +1,10 @@
 // vt480-bench-cli: `vt480 poll` and mbpoll in turn against the simulated controller on a
 // pseudo-terminal, the same interval and rate for both. The simulator's log times every request
 // it receives, so both programs are timed by the same outside clock; CPU time is each program's
-// own, from its rusage. Prints a table and, as its last line, the figures as one JSON object.
+// own, from its rusage, and its peak memory is read from its /proc entry while it runs. Prints a
+// table and, as its last line, the figures as one JSON object.
 
+#include "outside.h"
 #include "stats.h"
 #include "support/process.h"
 #include "support/simulator.h"
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -31,7 +32,7 @@ struct Setup
     double seconds = 20;
     int intervalMs = 50;
     int baud = 9600;
-    std::string sim = VT480_SIM_PATH;
+    std::string sim = vt480::test::SimulatorPath();
     std::string vt480 = VT480_CLI_PATH;
     bool mbpoll = true;
 };
@@ -74,7 +75,8 @@ QJsonObject Error(const std::string &text)
 
 // The program's polls as the simulator saw them: the period between requests received, its
 // deviation from the interval, and CPU time per poll.
-QJsonObject Figures(const Setup &setup, const std::vector<LogEntry> &requests, const Ended &ended)
+QJsonObject Figures(const Setup &setup, const std::vector<LogEntry> &requests, const Ended &ended,
+                    long peakKb)
 {
     std::vector<double> times;
     long answered = 0;
@@ -105,7 +107,7 @@ QJsonObject Figures(const Setup &setup, const std::vector<LogEntry> &requests, c
     o["period_deviation_max_ms"] = deviation.max;
     o["cpu_s"] = cpu;
     o["cpu_per_poll_us"] = cpu * 1e6 / static_cast<double>(times.size());
-    o["peak_rss_mb"] = static_cast<double>(ended.usage.ru_maxrss) / 1024.0;
+    o["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
     return o;
 }
 
@@ -121,11 +123,12 @@ QJsonObject Run(const Setup &setup, const std::vector<std::string> &command)
     const auto child = vt480::test::Spawn(argv, "/dev/null", "/dev/null", error);
     if (!child)
         return Error(error);
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(static_cast<long>(setup.seconds * 1000.0)));
+    // What wait4() would report of its memory starts from this process's peak.
+    const long peakKb = PeakRssKbWhile(
+        child->pid, std::chrono::milliseconds(static_cast<long>(setup.seconds * 1000.0)));
     const Ended ended = vt480::test::Stop(child->pid, SIGINT);
     sim.stop();
-    return Figures(setup, sim.entries(vt480::sim::LogTag::Request), ended);
+    return Figures(setup, sim.entries(vt480::sim::LogTag::Request), ended, peakKb);
 }
 
 void PrintRow(const char *name, const QJsonObject &o)
@@ -156,8 +159,7 @@ int main(int argc, char **argv)
     figures["vt480"] = Run(setup, {setup.vt480, "poll", "--interval", interval, "--baud", baud,
                                    "--format", "csv", "--port"});
     if (setup.mbpoll)
-        figures["mbpoll"] = Run(setup, {"mbpoll", "-m", "rtu", "-b", baud, "-P", "none", "-a", "1",
-                                        "-r", "1", "-c", "7", "-t", "4", "-l", interval});
+        figures["mbpoll"] = Run(setup, MbpollCommand(setup.baud, 7, setup.intervalMs));
     figures["interval_ms"] = setup.intervalMs;
     figures["baud"] = setup.baud;
     figures["seconds"] = setup.seconds;

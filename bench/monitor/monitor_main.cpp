@@ -5,6 +5,7 @@
 // log and the trend's CSV read back. --shots DIR keeps pictures of the three windows.
 
 #include "support/process.h"
+#include "support/recording_boxes.h"
 #include "support/simulator.h"
 
 #include "app/monitor_windows.h"
@@ -34,13 +35,6 @@
 namespace {
 
 using namespace vt480;
-
-class NoBoxes final : public MessageBoxes
-{
-public:
-    void Show(QWidget *, const MessageBoxContent &) override { ++count; }
-    int count = 0;
-};
 
 struct Options
 {
@@ -84,7 +78,7 @@ int Run(const Options &o)
     qputenv("VT480_COM1", QByteArray::fromStdString(controller.path()));
 
     frmMain form;
-    NoBoxes boxes;
+    test::RecordingBoxes boxes;
     std::unique_ptr<QtSerialControl> bare;
     std::unique_ptr<MonitoredLine> line;
     if (o.mode == "bare")
@@ -131,7 +125,7 @@ int Run(const Options &o)
 
     std::printf("mode %s: %lld polls in %.1f s, CPU %.1f us per poll, %d message boxes\n",
                 o.mode.c_str(), static_cast<long long>(polls), o.seconds,
-                polls > 0 ? cpu / double(polls) * 1e6 : 0.0, boxes.count);
+                polls > 0 ? cpu / double(polls) * 1e6 : 0.0, static_cast<int>(boxes.shown.size()));
     std::string json = "{\"mode\":\"" + o.mode + "\",\"polls\":" + std::to_string(polls) +
                        ",\"cpu_us_per_poll\":" + std::to_string(polls > 0 ? cpu / polls * 1e6 : 0);
     if (line) {

@@ -24,10 +24,6 @@
 #include <string_view>
 #include <vector>
 
-#ifndef VT480_SIM_PATH
-#define VT480_SIM_PATH "vt480-sim"
-#endif
-
 namespace {
 
 using namespace vt480::bench;
@@ -81,7 +77,7 @@ const char *kUsage =
 bool Parse(int argc, char **argv, Arguments &a)
 {
     a.setup.seconds = 600;
-    a.setup.simPath = VT480_SIM_PATH;
+    a.setup.simPath = vt480::test::SimulatorPath();
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
         const char *v = i + 1 < argc ? argv[i + 1] : nullptr;

@@ -1,13 +1,13 @@
 #include "soak_watch.h"
 
+#include "outside.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,18 +21,12 @@ using test::ReadLine;
 using test::Spawn;
 using test::Stop;
 
-// "VmRSS:     36512 kB" and "VmHWM: ..." of a running process; 0 when it is gone.
+// The memory of a running process; 0 when it is gone.
 void ReadMemory(pid_t pid, WorkerSample &sample)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        long kb = 0;
-        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kb) == 1)
-            sample.rssKb = kb;
-        else if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kb) == 1)
-            sample.peakKb = kb;
-    }
+    const ResidentKb memory = ResidentMemoryKb(pid);
+    sample.rssKb = memory.now.value_or(0);
+    sample.peakKb = memory.peak.value_or(0);
 }
 
 std::string Seconds(Clock::duration d)

@@ -15,6 +15,15 @@ std::optional<FrameCheck> Crc16(std::span<const uint8_t> cmdstring, int16_t j)
     return FrameCheck{static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)};
 }
 
+void AppendCheck(std::vector<uint8_t> &frame)
+{
+    // The last index is always inside the frame (or below 0 for none), so the check is there.
+    const FrameCheck check =
+        Crc16(frame, static_cast<int16_t>(frame.size()) - 1).value_or(FrameCheck{});
+    frame.push_back(check.HiByte);
+    frame.push_back(check.LoByte);
+}
+
 std::string FormatHex(uint8_t bb)
 {
     static constexpr char digits[] = "0123456789ABCDEF";

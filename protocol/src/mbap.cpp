@@ -1,6 +1,7 @@
 #include "protocol/mbap.h"
 
 #include "protocol/frame_check.h"
+#include "protocol/reply_check.h"
 
 namespace vt480 {
 namespace {
@@ -19,12 +20,6 @@ void AppendWord(std::vector<uint8_t> &bytes, size_t value)
     bytes.push_back(static_cast<uint8_t>(value & 0xFF));
 }
 
-// The CRC-16/MODBUS of the bytes, low-order byte first as the frame carries it.
-FrameCheck CheckOf(std::span<const uint8_t> bytes)
-{
-    return Crc16(bytes, static_cast<int16_t>(bytes.size() - 1)).value_or(FrameCheck{});
-}
-
 } // namespace
 
 std::optional<std::vector<uint8_t>> MbapFromRtu(std::span<const uint8_t> rtuFrame,
@@ -32,10 +27,9 @@ std::optional<std::vector<uint8_t>> MbapFromRtu(std::span<const uint8_t> rtuFram
 {
     if (rtuFrame.size() < kMinRtuFrame || rtuFrame.size() > kMaxPduSize + kRtuOverhead)
         return std::nullopt;
-    const auto body = rtuFrame.first(rtuFrame.size() - 2);
-    const FrameCheck check = CheckOf(body);
-    if (check.HiByte != rtuFrame[rtuFrame.size() - 2] || check.LoByte != rtuFrame.back())
+    if (!HoldsCheckedFrame(rtuFrame, rtuFrame.size()))
         return std::nullopt;
+    const auto body = rtuFrame.first(rtuFrame.size() - 2);
 
     const auto pdu = body.subspan(1);
     std::vector<uint8_t> message;
@@ -75,9 +69,7 @@ std::vector<uint8_t> RtuFromMbap(const MbapMessage &message)
     frame.reserve(message.pdu.size() + kRtuOverhead);
     frame.push_back(message.unit);
     frame.insert(frame.end(), message.pdu.begin(), message.pdu.end());
-    const FrameCheck check = CheckOf(frame);
-    frame.push_back(check.HiByte);
-    frame.push_back(check.LoByte);
+    AppendCheck(frame);
     return frame;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/controller.h"
 
+#include "protocol/frame_check.h"
+
 #include <algorithm>
 
 namespace vt480::sim {

@@ -1,41 +1,17 @@
 #include "sim/request.h"
 
-#include "protocol/frame_check.h"
+#include "protocol/reply_check.h"
 
 #include <algorithm>
 
 namespace vt480::sim {
 
-namespace {
-
-std::optional<FrameCheck> CheckOf(std::span<const uint8_t> bytes)
-{
-    return Crc16(bytes, static_cast<int16_t>(bytes.size()) - 1);
-}
-
-} // namespace
-
 std::optional<ParsedRequest> ParseRequest(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() < RequestSize || !CheckMatches(bytes.first(RequestSize)))
+    if (bytes.size() < RequestSize || !HoldsCheckedFrame(bytes, RequestSize))
         return std::nullopt;
     return ParsedRequest{bytes[0], bytes[1], static_cast<uint16_t>(bytes[2] << 8 | bytes[3]),
                          static_cast<uint16_t>(bytes[4] << 8 | bytes[5])};
-}
-
-void AppendCheck(Bytes &frame)
-{
-    const FrameCheck check = CheckOf(frame).value_or(FrameCheck{0xFF, 0xFF});
-    frame.push_back(check.HiByte);
-    frame.push_back(check.LoByte);
-}
-
-bool CheckMatches(std::span<const uint8_t> frame)
-{
-    if (frame.size() < 3)
-        return false;
-    const auto check = CheckOf(frame.first(frame.size() - 2));
-    return check && check->HiByte == frame[frame.size() - 2] && check->LoByte == frame.back();
 }
 
 void FrameAssembler::feed(std::span<const uint8_t> bytes)

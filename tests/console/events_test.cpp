@@ -2,6 +2,7 @@
 // a port of the test's own under the real serial control.
 
 #include "app/window_view.h"
+#include "recording_boxes.h"
 #include "scripted_port.h"
 #include "serial/serial_control.h"
 #include "window/frm_main.h"
@@ -16,14 +17,8 @@
 namespace vt480::testing {
 namespace {
 
+using test::RecordingBoxes;
 using test::ScriptedPort;
-
-class NoBoxes final : public MessageBoxes
-{
-public:
-    void Show(QWidget *, const MessageBoxContent &) override { ++count; }
-    int count = 0;
-};
 
 class EventsTest : public ::testing::Test
 {
@@ -40,7 +35,7 @@ protected:
     frmMain form;
     ScriptedPort port;
     SerialControl comm{port};
-    NoBoxes boxes;
+    RecordingBoxes boxes;
     WindowConsole console{form, comm, boxes};
 };
 
@@ -100,7 +95,7 @@ TEST_F(EventsTest, OpenFailureInThePortListIsSilentButShowsRed)
     form.ShowImage(Indicator::Connected);
     form.Combo1->selectEntry(2);
 
-    EXPECT_EQ(boxes.count, 0);
+    EXPECT_EQ(boxes.shown.size(), 0u);
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_EQ(form.FrontImage(), Indicator::NotConnected);
     EXPECT_EQ(console.state().CommNum, 3);
@@ -117,7 +112,7 @@ TEST_F(EventsTest, FailedReopenInTheBaudListShowsTheBusyBox)
     EXPECT_EQ(console.state().CommRate, 19200);
     EXPECT_EQ(comm.Settings(), "19200,N,8,1");
     EXPECT_FALSE(comm.PortOpen());
-    EXPECT_EQ(boxes.count, 1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(form.FrontImage(), Indicator::NotConnected);
 }
 

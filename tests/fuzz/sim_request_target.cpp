@@ -10,6 +10,9 @@
 #include "sim/controller.h"
 #include "sim/request.h"
 
+#include "protocol/frame_check.h"
+#include "protocol/reply_check.h"
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -24,7 +27,7 @@ void CheckParse(std::span<const uint8_t> bytes)
 {
     const auto parsed = sim::ParseRequest(bytes);
     const bool whole = bytes.size() >= sim::RequestSize;
-    FUZZ_CHECK(parsed.has_value() == (whole && sim::CheckMatches(bytes.first(sim::RequestSize))));
+    FUZZ_CHECK(parsed.has_value() == (whole && HoldsCheckedFrame(bytes, sim::RequestSize)));
     if (parsed) {
         FUZZ_CHECK(parsed->address == bytes[0]);
         FUZZ_CHECK(parsed->function == bytes[1]);
@@ -63,8 +66,8 @@ void CheckController(std::span<const uint8_t> bodies, uint8_t address)
     for (size_t at = 0; at + 6 <= bodies.size(); at += 6) {
         Bytes frame(bodies.begin() + static_cast<ptrdiff_t>(at),
                     bodies.begin() + static_cast<ptrdiff_t>(at + 6));
-        sim::AppendCheck(frame);
-        FUZZ_CHECK(sim::CheckMatches(frame));
+        AppendCheck(frame);
+        FUZZ_CHECK(HoldsCheckedFrame(frame, frame.size()));
         const auto request = sim::ParseRequest(frame);
         FUZZ_CHECK(request.has_value());
 
@@ -74,7 +77,7 @@ void CheckController(std::span<const uint8_t> bodies, uint8_t address)
         FUZZ_CHECK(reply.has_value() == addressed);
         if (!reply)
             continue;
-        FUZZ_CHECK(sim::CheckMatches(*reply));
+        FUZZ_CHECK(HoldsCheckedFrame(*reply, reply->size()));
         FUZZ_CHECK((*reply)[0] == before);
         const uint8_t function = (*reply)[1];
         if (function == (request->function | 0x80)) {

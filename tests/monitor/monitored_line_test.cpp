@@ -4,7 +4,9 @@
 #include "app/monitor_windows.h"
 #include "app/monitored_line.h"
 #include "app/window_view.h"
+#include "hex.h"
 #include "pty_pair.h"
+#include "recording_boxes.h"
 #include "window/frm_main.h"
 
 #include "monitor/traffic_text.h"
@@ -21,20 +23,10 @@
 namespace vt480 {
 namespace {
 
+using test::Hex;
 using test::PtyPair;
-using test::SpinFor;
-
-class NoBoxes final : public MessageBoxes
-{
-public:
-    void Show(QWidget *, const MessageBoxContent &) override { ++count; }
-    int count = 0;
-};
-
-QByteArray Hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
+using test::RecordingBoxes;
+using test::Spin;
 
 // COM1 names the pty's far end for as long as the fixture lives.
 class ComOneAt
@@ -61,7 +53,7 @@ protected:
     ComOneAt comOne{pty};
     frmMain form;
     MonitoredLine line;
-    NoBoxes boxes;
+    RecordingBoxes boxes;
     WindowConsole console{form, line.control(), boxes};
 };
 
@@ -85,14 +77,14 @@ TEST_F(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes
         requests += pty.read(8);
         for (const QByteArray &piece : reply.pieces) {
             pty.write(piece);
-            SpinFor(80);
+            Spin(80);
         }
-        SpinFor(100);
+        Spin(100);
         EXPECT_EQ(form.txtValue[0]->text(), "23.5");
     }
     form.comDoOnce->click();
     requests += pty.read(8);
-    SpinFor(50);
+    Spin(50);
 
     const char *const verdicts[] = {"请求",     "应答，校验正确", "请求",
                                     "校验错误", "请求",           "异常 2（非法数据地址）",
@@ -109,7 +101,7 @@ TEST_F(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes
     EXPECT_EQ(logged, requests); // every request as it went on the line
     EXPECT_EQ(line.log().counts(), (TrafficCounts{6, 2, 1, 1, 1}));
     EXPECT_EQ(line.readings().count(), 2);
-    EXPECT_EQ(boxes.count, 0);
+    EXPECT_EQ(boxes.shown.size(), 0u);
 }
 
 // Random bytes at full speed with a read awaited: the log keeps its bounds, every frame stays a
@@ -131,7 +123,7 @@ TEST_F(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
     });
     bool served = false;
     for (int i = 0; i < 10; ++i) {
-        SpinFor(100);
+        Spin(100);
         served = false;
         QMetaObject::invokeMethod(
             &form, [&served] { served = true; }, Qt::QueuedConnection);
@@ -141,14 +133,14 @@ TEST_F(MonitoredLineTest, ABabblingLineKeepsTheLogInItsBounds)
     }
     stop = true;
     babble.join();
-    SpinFor(100);
+    Spin(100);
 
     EXPECT_TRUE(served);
     EXPECT_GT(line.log().taken(), 10);
     EXPECT_LE(line.log().frames().size(), size_t(TrafficLog::kCapacity));
     for (const Frame &frame : line.log().frames())
         EXPECT_LE(frame.bytes.size(), 256);
-    EXPECT_EQ(boxes.count, 0);
+    EXPECT_EQ(boxes.shown.size(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // port: what goes over the connection in either form, the reply it hands the console, and what a
 // refused, silent or dropped connection does.
 
+#include "hex.h"
 #include "serial/network_port.h"
 #include "serial/qt_serial_control.h"
 #include "wait.h"
@@ -26,16 +27,12 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os)
 namespace vt480 {
 namespace {
 
+using test::Hex;
 using test::Spin;
 using test::WaitFor;
 
 constexpr int16_t kPort = 7;
 constexpr int kSettleMs = 300; // long enough for bytes that are due to arrive
-
-QByteArray Hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 const QByteArray kRead7 = Hex("0103000000070408");
 // The controller's answer to kRead7, as it leaves the controller on the line.

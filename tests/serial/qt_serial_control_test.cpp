@@ -28,8 +28,8 @@ namespace vt480 {
 namespace {
 
 using test::PtyPair;
-using test::SpinFor;
-using test::SpinUntil;
+using test::Spin;
+using test::WaitFor;
 
 // Bytes a terminal driver would like to interpret: NUL, LF, CR, XON, XOFF, ^C, ^Z, DEL, 0xFF.
 const QByteArray kAwkwardBytes = QByteArray::fromHex("000a0d1113031a7fff");
@@ -79,7 +79,7 @@ protected:
     // Runs the event loop until the control holds count received bytes.
     bool waitBuffered(int count)
     {
-        return SpinUntil([&] { return comm.InBufferCount() >= count; });
+        return WaitFor([&] { return comm.InBufferCount() >= count; });
     }
 
     int eventsOf(int16_t code) const
@@ -99,7 +99,7 @@ TEST_F(SerialControlTest, AFrameGoesOutByteExactAndInOrder)
     const QByteArray frame = QByteArray::fromHex("0103000000080a0d") + kAwkwardBytes;
     ASSERT_TRUE(comm.Output(frame));
     EXPECT_EQ(pty.read(frame.size()), frame);
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(pty.readAvailable(), QByteArray());
 }
 
@@ -141,15 +141,15 @@ TEST_P(ThresholdTest, RaisesOnceAtTheThresholdAndNotBefore)
             ASSERT_TRUE(pty.write(reply.mid(sent, chunk)));
             if (sent + chunk < kThreshold) {
                 ASSERT_TRUE(waitBuffered(sent + chunk));
-                SpinFor(20);
+                Spin(20);
                 EXPECT_EQ(events.size(), size_t(round)) << "raised after " << sent + chunk;
             }
         }
-        ASSERT_TRUE(SpinUntil([&] { return events.size() == size_t(round + 1); }));
+        ASSERT_TRUE(WaitFor([&] { return events.size() == size_t(round + 1); }));
         EXPECT_EQ(events.back(), ComEvReceive);
         EXPECT_EQ(taken.back(), reply);
     }
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(events.size(), 2u);
 }
 
@@ -224,16 +224,16 @@ TEST_F(SerialControlTest, MoreBytesWithoutATakeRaiseNoSecondEvent)
     open();
     ASSERT_TRUE(comm.setRThreshold(4));
     ASSERT_TRUE(pty.write(Pattern(4)));
-    ASSERT_TRUE(SpinUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return events.size() == 1; }));
     ASSERT_TRUE(pty.write(Pattern(10)));
     ASSERT_TRUE(waitBuffered(14));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(events.size(), 1u);
 
     // Once taken, the buffer reaching the threshold again is news.
     EXPECT_EQ(comm.Input()->size(), 14);
     ASSERT_TRUE(pty.write(Pattern(4)));
-    EXPECT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return events.size() == 2; }));
 }
 
 TEST_F(SerialControlTest, AThresholdAlreadyReachedRaisesFromTheEventLoop)
@@ -243,7 +243,7 @@ TEST_F(SerialControlTest, AThresholdAlreadyReachedRaisesFromTheEventLoop)
     ASSERT_TRUE(waitBuffered(5));
     ASSERT_TRUE(comm.setRThreshold(3));
     EXPECT_TRUE(events.empty()) << "raised inside the setter";
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
     EXPECT_EQ(events, std::vector<int16_t>{ComEvReceive});
 }
 
@@ -253,7 +253,7 @@ TEST_F(SerialControlTest, ThresholdZeroRaisesNothing)
     ASSERT_TRUE(comm.setRThreshold(0));
     ASSERT_TRUE(pty.write(Pattern(50)));
     ASSERT_TRUE(waitBuffered(50));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(comm.Input()->size(), 50);
 }
@@ -275,10 +275,10 @@ TEST_F(SerialControlTest, PropertiesSetWhileClosedHoldAcrossOpens)
         EXPECT_EQ(comm.Settings(), QStringLiteral("19200,N,8,1"));
         ASSERT_TRUE(pty.write(Pattern(5)));
         ASSERT_TRUE(waitBuffered(5));
-        SpinFor(20);
+        Spin(20);
         EXPECT_EQ(events.size(), size_t(opening - 1));
         ASSERT_TRUE(pty.write(Pattern(1)));
-        ASSERT_TRUE(SpinUntil([&] { return events.size() == size_t(opening); }));
+        ASSERT_TRUE(WaitFor([&] { return events.size() == size_t(opening); }));
         ASSERT_TRUE(comm.setPortOpen(false));
         EXPECT_FALSE(comm.PortOpen());
     }
@@ -291,7 +291,7 @@ TEST_F(SerialControlTest, EmptyingDiscardsAlsoWhatTheSystemStillHolds)
 
     // Bytes the control has already taken in.
     ASSERT_TRUE(pty.write(Pattern(6)));
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
     ASSERT_TRUE(comm.setInBufferCount(0));
     EXPECT_EQ(comm.InBufferCount(), 0);
     EXPECT_EQ(comm.Input(), QByteArray());
@@ -302,13 +302,13 @@ TEST_F(SerialControlTest, EmptyingDiscardsAlsoWhatTheSystemStillHolds)
     ASSERT_TRUE(pty.write(Pattern(6, 100)));
     ASSERT_TRUE(pty.waitQueuedForSlave(6));
     ASSERT_TRUE(comm.setInBufferCount(0));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(comm.InBufferCount(), 0);
 
     const QByteArray next = QByteArray::fromHex("0103");
     ASSERT_TRUE(pty.write(next));
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
     EXPECT_EQ(comm.Input(), next);
 }
 
@@ -328,7 +328,7 @@ TEST_F(SerialControlTest, AFlushBetweenTheWakeUpAndTheReadKeepsThePortOpen)
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(pty.write(Pattern(8, i)));
         ASSERT_TRUE(pty.waitQueuedForSlave(8));
-        SpinFor(50);
+        Spin(50);
     }
     wake.setEnabled(false);
     EXPECT_TRUE(comm.PortOpen());
@@ -337,7 +337,7 @@ TEST_F(SerialControlTest, AFlushBetweenTheWakeUpAndTheReadKeepsThePortOpen)
     // The port still reads.
     events.clear();
     ASSERT_TRUE(pty.write(QByteArray::fromHex("0103")));
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
     EXPECT_EQ(comm.Input(), QByteArray::fromHex("0103"));
     ::close(watcher);
 }
@@ -350,7 +350,7 @@ TEST_F(SerialControlTest, BytesSentBeforeTheOpenAreNotReceived)
     const QByteArray reply = QByteArray::fromHex("0a0b");
     ASSERT_TRUE(pty.write(reply));
     ASSERT_TRUE(waitBuffered(2));
-    SpinFor(20);
+    Spin(20);
     EXPECT_EQ(comm.Input(), reply);
 }
 
@@ -359,10 +359,10 @@ TEST_F(SerialControlTest, ClosingDropsPendingEventsAndBytes)
     open();
     ASSERT_TRUE(comm.setRThreshold(1));
     ASSERT_TRUE(pty.write(Pattern(4)));
-    ASSERT_TRUE(SpinUntil([&] { return comm.InBufferCount() > 0 || !events.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return comm.InBufferCount() > 0 || !events.empty(); }));
     events.clear();
     ASSERT_TRUE(comm.setPortOpen(false));
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(comm.InBufferCount(), 0);
     EXPECT_EQ(comm.Input(), std::nullopt);
@@ -383,10 +383,10 @@ TEST_P(OverrunTest, TheBufferKeepsItsFirstBytesAndReportsTheLossOnce)
 
     const QByteArray flood = Pattern(3 * kSize);
     ASSERT_TRUE(pty.write(flood));
-    ASSERT_TRUE(SpinUntil([&] { return eventsOf(ComEventRxOver) == 1; }));
-    ASSERT_TRUE(SpinUntil([&] { return pty.queuedForSlave() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return eventsOf(ComEventRxOver) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return pty.queuedForSlave() == 0; }));
     ASSERT_TRUE(pty.write(Pattern(kSize))); // more loss, no more news
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(eventsOf(ComEventRxOver), 1);
     EXPECT_EQ(eventsOf(ComEvReceive), threshold > 0 ? 1 : 0);
     EXPECT_EQ(events.size(), size_t(threshold > 0 ? 2 : 1));
@@ -395,8 +395,8 @@ TEST_P(OverrunTest, TheBufferKeepsItsFirstBytesAndReportsTheLossOnce)
 
     // Emptied, the buffer reports the next loss again.
     ASSERT_TRUE(pty.write(Pattern(2 * kSize)));
-    ASSERT_TRUE(SpinUntil([&] { return eventsOf(ComEventRxOver) == 2; }));
-    SpinFor(kSettleMs);
+    ASSERT_TRUE(WaitFor([&] { return eventsOf(ComEventRxOver) == 2; }));
+    Spin(kSettleMs);
     EXPECT_EQ(eventsOf(ComEventRxOver), 2);
     EXPECT_EQ(comm.InBufferCount(), kSize);
 }
@@ -417,9 +417,9 @@ TEST_F(SerialControlTest, TheOtherEndGoingAwayClosesThePortWithOneEvent)
     onEvent = [&] { openInHandler.push_back(comm.PortOpen()); };
 
     pty.closeMaster();
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
     EXPECT_FALSE(comm.PortOpen());
-    SpinFor(2 * kSettleMs + 300);
+    Spin(2 * kSettleMs + 300);
     EXPECT_EQ(events, std::vector<int16_t>{ComEventDisconnect});
     EXPECT_EQ(openInHandler, std::vector<bool>{false});
     EXPECT_LT(portErrors.count(), 10) << "the port kept reporting the hang-up";
@@ -433,7 +433,7 @@ TEST_F(SerialControlTest, TheOtherEndGoingAwayClosesThePortWithOneEvent)
     pointPortAt(back);
     open();
     ASSERT_TRUE(back.write(QByteArray::fromHex("0103")));
-    ASSERT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return events.size() == 2; }));
     EXPECT_EQ(events.back(), ComEvReceive);
     EXPECT_EQ(comm.Input(), QByteArray::fromHex("0103"));
     ASSERT_TRUE(comm.Output(QByteArray::fromHex("0506")));
@@ -451,8 +451,8 @@ TEST_F(SerialControlTest, TheOtherEndGoingAwayWhileAReplyIsAwaitedIsStillSeen)
     ASSERT_EQ(pty.read(request.size()), request);
     ASSERT_TRUE(pty.write(QByteArray::fromHex("01030e")));
     pty.closeMaster();
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
-    SpinFor(kSettleMs);
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
+    Spin(kSettleMs);
     EXPECT_EQ(events, std::vector<int16_t>{ComEventDisconnect});
     EXPECT_FALSE(comm.PortOpen());
 }
@@ -474,16 +474,16 @@ TEST_F(SerialControlTest, ARepeatingPortErrorIsRaisedOnceUntilSomethingElseHappe
     for (int i = 0; i < 5; ++i)
         port->setDataTerminalReady(true);
     ASSERT_GE(portErrors.count(), 5);
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty(); }));
-    SpinFor(kSettleMs);
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
+    Spin(kSettleMs);
     EXPECT_EQ(events, std::vector<int16_t>{ComEventOther});
     EXPECT_TRUE(comm.PortOpen());
 
     ASSERT_TRUE(pty.write(QByteArray::fromHex("01")));
-    ASSERT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return events.size() == 2; }));
     for (int i = 0; i < 5; ++i)
         port->setDataTerminalReady(true);
-    SpinFor(kSettleMs);
+    Spin(kSettleMs);
     EXPECT_EQ(events, (std::vector<int16_t>{ComEventOther, ComEvReceive, ComEventOther}));
 }
 
@@ -500,11 +500,11 @@ TEST_F(SerialControlTest, ANestedEventLeavesTheOuterHandlersCode)
         if (events.size() != 1)
             return;
         port->setDataTerminalReady(true);
-        SpinUntil([&] { return events.size() == 2; });
+        WaitFor([&] { return events.size() == 2; });
         outerAfterNested = comm.CommEvent();
     };
     ASSERT_TRUE(pty.write(QByteArray::fromHex("01")));
-    ASSERT_TRUE(SpinUntil([&] { return events.size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (std::vector<int16_t>{ComEvReceive, ComEventOther}));
     EXPECT_EQ(outerAfterNested, ComEvReceive);
 }

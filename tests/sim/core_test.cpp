@@ -19,6 +19,7 @@
 namespace vt480::sim {
 namespace {
 
+using test::CheckMatches;
 using test::Framed;
 constexpr auto Hex = test::FromHex;
 

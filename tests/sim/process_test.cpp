@@ -24,6 +24,7 @@ namespace vt480::sim {
 namespace {
 
 using namespace std::chrono_literals;
+using test::CheckMatches;
 using test::Simulator;
 
 constexpr auto Patience = 10s; // a liveness bound, not a speed limit

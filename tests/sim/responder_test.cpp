@@ -14,6 +14,7 @@ namespace vt480::sim {
 namespace {
 
 using namespace std::chrono_literals;
+using test::CheckMatches;
 using test::Framed;
 
 const Clock::time_point t0{};

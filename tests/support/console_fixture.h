@@ -4,18 +4,18 @@
 // whose other end the test holds as the controller, and message boxes recorded through the seam.
 
 #include "app/window_view.h"
+#include "hex.h"
 #include "pty_pair.h"
+#include "recording_boxes.h"
 #include "serial/qt_serial_control.h"
 #include "wait.h"
 #include "window/frm_main.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -23,41 +23,11 @@
 
 namespace vt480::testing {
 
+using vt480::test::Hex;
 using vt480::test::PtyPair;
-
-// Message boxes that return at once, or stay open for a while as a real modal box does (the
-// event loop keeps running underneath, so timer ticks and serial events are served meanwhile).
-class RecordingBoxes final : public MessageBoxes
-{
-public:
-    void Show(QWidget *, const MessageBoxContent &box) override
-    {
-        shown.push_back(box);
-        if (holdOpenMs > 0) {
-            QEventLoop loop;
-            QTimer::singleShot(holdOpenMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-    }
-    QStringList texts() const
-    {
-        QStringList all;
-        for (const auto &box : shown)
-            all << box.text;
-        return all;
-    }
-
-    std::vector<MessageBoxContent> shown;
-    int holdOpenMs = 0;
-};
-
+using vt480::test::RecordingBoxes;
 using vt480::test::Spin;
 using vt480::test::WaitFor;
-
-inline QByteArray Hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 class ConsoleTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #include "hex.h"
 
 #include "protocol/frame_check.h"
+#include "protocol/reply_check.h"
 
 #include <charconv>
 
@@ -21,10 +22,15 @@ Bytes FromHex(std::string_view text)
     return bytes;
 }
 
+QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
 Bytes Framed(std::string_view body)
 {
     Bytes frame = FromHex(body);
-    sim::AppendCheck(frame);
+    AppendCheck(frame);
     return frame;
 }
 
@@ -49,9 +55,14 @@ QString ShownHex(const QByteArray &bytes)
     return ShownHex(BytesOf(bytes));
 }
 
+bool CheckMatches(std::span<const uint8_t> frame)
+{
+    return HoldsCheckedFrame(frame, frame.size());
+}
+
 bool CheckMatches(const QByteArray &frame)
 {
-    return sim::CheckMatches(BytesOf(frame));
+    return CheckMatches(BytesOf(frame));
 }
 
 } // namespace vt480::test

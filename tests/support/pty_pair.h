@@ -20,16 +20,6 @@
 
 namespace vt480::test {
 
-// The serial tests' names for the two waits.
-template <typename Pred> bool SpinUntil(Pred pred, int timeoutMs = 5000)
-{
-    return WaitFor(pred, timeoutMs);
-}
-inline void SpinFor(int ms)
-{
-    Spin(ms);
-}
-
 class PtyPair
 {
 public:

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vt480 {
 
@@ -20,6 +21,9 @@ struct FrameCheck
 // over cmdstring[0] .. cmdstring[j]. j below 0 covers no bytes and gives FF FF; an index past the
 // end gives nullopt, so that the caller keeps the check it had.
 std::optional<FrameCheck> Crc16(std::span<const uint8_t> cmdstring, int16_t j);
+
+// Closes a frame for sending: appends the CRC-16/MODBUS of its bytes, low-order byte first.
+void AppendCheck(std::vector<uint8_t> &frame);
 
 // One byte as exactly two upper-case hexadecimal digits.
 std::string FormatHex(uint8_t bb);

@@ -27,12 +27,6 @@ struct ParsedRequest
 // The request in the first 8 bytes, or nothing when there are fewer or their check does not match.
 std::optional<ParsedRequest> ParseRequest(std::span<const uint8_t> bytes);
 
-// Appends the CRC-16/MODBUS of frame to it, low-order byte first.
-void AppendCheck(Bytes &frame);
-
-// True when the last two bytes are the CRC-16/MODBUS of the bytes before them.
-bool CheckMatches(std::span<const uint8_t> frame);
-
 // Collects received bytes into requests. The line's silence would delimit frames, but a
 // pseudo-terminal or a USB adapter delivers bytes in bursts of its own, so a frame is taken
 // wherever 8 bytes with a matching check start the buffer; a byte that cannot start one is
