@@ -22,8 +22,6 @@ class NetworkPort final : public Port
 public:
     // How long an open may take to find the host and connect, all addresses of a name together.
     static constexpr int kConnectTimeoutMs = 3000;
-    // Qt holds no more than this between two reads, as for a serial device.
-    static constexpr int kReadBufferSize = 1024;
 
     explicit NetworkPort(QObject *parent = nullptr);
     ~NetworkPort() override;

@@ -33,6 +33,10 @@ class Port : public QObject
 {
     Q_OBJECT
 public:
+    // The most bytes a transport lets its system library hold between two reads, so that a
+    // babbling line cannot grow memory.
+    static constexpr int kReadBufferSize = 1024;
+
     using QObject::QObject;
     ~Port() override = default;
 

@@ -19,9 +19,6 @@ class SerialPort final : public Port
 {
     Q_OBJECT
 public:
-    // Qt holds no more than this between two reads, so a babbling line cannot grow memory.
-    static constexpr int kReadBufferSize = 1024;
-
     explicit SerialPort(QObject *parent = nullptr);
     ~SerialPort() override;
 
