@@ -36,7 +36,8 @@ QLineEdit *LineOf(const frmMain &form, Box box)
     case Box::txtValue0:
         break;
     }
-    const auto value = static_cast<size_t>(static_cast<int>(box) - static_cast<int>(Box::txtValue0));
+    const auto value =
+        static_cast<size_t>(static_cast<int>(box) - static_cast<int>(Box::txtValue0));
     return value < form.txtValue.size() ? form.txtValue[value] : nullptr;
 }
 
@@ -197,8 +198,7 @@ void ConnectHandlers(frmMain &form, SerialControl &comm, Console &console)
     for (int k = 0; k < static_cast<int>(form.cmdSet.size()); ++k)
         QObject::connect(form.cmdSet[k], &QPushButton::clicked, &console,
                          [&console, k] { console.cmdSet_Click(k); });
-    QObject::connect(form.cmdReadAdd, &QPushButton::clicked, &console,
-                     &Console::cmdReadAdd_Click);
+    QObject::connect(form.cmdReadAdd, &QPushButton::clicked, &console, &Console::cmdReadAdd_Click);
     QObject::connect(form.cmdChangeID, &QPushButton::clicked, &console,
                      &Console::cmdChangeID_Click);
     QObject::connect(form.Command2, &QPushButton::clicked, &console, &Console::Command2_Click);

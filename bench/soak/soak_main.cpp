@@ -52,9 +52,10 @@ struct Faults
 
     std::vector<std::string> options() const
     {
-        return {"--drop",   std::to_string(drop),    "--corrupt", std::to_string(corrupt),
-                "--split",  std::to_string(splitMs), "--delay",   std::to_string(delayMs),
-                "--garbage-every", std::to_string(garbageEvery)};
+        return {
+            "--drop",          std::to_string(drop),        "--corrupt", std::to_string(corrupt),
+            "--split",         std::to_string(splitMs),     "--delay",   std::to_string(delayMs),
+            "--garbage-every", std::to_string(garbageEvery)};
     }
 };
 

@@ -165,8 +165,9 @@ CommResult SerialControl::setOutBufferCount(int16_t count)
 
 int16_t SerialControl::OutBufferCount() const
 {
-    return m_open ? static_cast<int16_t>(qMin<qint64>(m_unsent, std::numeric_limits<int16_t>::max()))
-                  : 0;
+    return m_open
+               ? static_cast<int16_t>(qMin<qint64>(m_unsent, std::numeric_limits<int16_t>::max()))
+               : 0;
 }
 
 CommResult SerialControl::setSThreshold(int16_t threshold)

@@ -24,8 +24,10 @@ const QByteArray kReply7 = Hex("01030E00EB0000000103E700000005FFF680C3");
 QImage OnScreen(QWidget &window)
 {
     QCoreApplication::processEvents();
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Text in the window's font, to tell whether this machine draws text as the one that made the
@@ -60,8 +62,8 @@ std::string Difference(const QImage &shot, const QImage &reference)
             }
         }
     }
-    return std::to_string(count) + " pixels differ within x " + std::to_string(box.left()) +
-           ".." + std::to_string(box.right()) + ", y " + std::to_string(box.top()) + ".." +
+    return std::to_string(count) + " pixels differ within x " + std::to_string(box.left()) + ".." +
+           std::to_string(box.right()) + ", y " + std::to_string(box.top()) + ".." +
            std::to_string(box.bottom());
 }
 
@@ -106,8 +108,8 @@ protected:
 TEST_F(PixelsTest, TheWindowLooksAsBeforeAfterAReadDuringACycleAndClosed)
 {
     if (m_writeTo.isEmpty()) {
-        const QImage sample = QImage(Reference(QStringLiteral("text"))).convertToFormat(
-            QImage::Format_RGB32);
+        const QImage sample =
+            QImage(Reference(QStringLiteral("text"))).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(sample.isNull()) << Reference(QStringLiteral("text")).toStdString();
         if (sample != TextSample())
             GTEST_SKIP() << "this machine draws the window's text otherwise than the one that "

@@ -215,12 +215,12 @@ private:
 
 // Action bytes. The first four are also what may happen while a message box is open.
 enum Act : uint8_t {
-    Bytes, // length, then the bytes: the device sends them
-    Event, // which port event the device raises
-    Tick,  // the cycle timer ticks, when it is running
-    Turn,  // one turn of the event loop
-    Opens, // bit 0: whether the device opens from now on; the rest picks the failure
-    Click, // which button (or the port list's drop-down)
+    Bytes,  // length, then the bytes: the device sends them
+    Event,  // which port event the device raises
+    Tick,   // the cycle timer ticks, when it is running
+    Turn,   // one turn of the event loop
+    Opens,  // bit 0: whether the device opens from now on; the rest picks the failure
+    Click,  // which button (or the port list's drop-down)
     Choose, // bit 0: which list; the rest picks an entry
     Type,   // which entry, the text's length, then the text as UTF-8
     Age,    // the counts a long run reaches: which cycle count, which reception count

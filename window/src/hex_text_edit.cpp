@@ -6,8 +6,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace vt480 {
 
@@ -36,12 +36,11 @@ HexTextEdit::HexTextEdit(const QString &text, QWidget *parent) : QPlainTextEdit(
     // caret and every paint shape the text again. The document tells of a change before it is
     // laid out: the lines it touches keep their shapes, and a new text is shaped once.
     QTextDocument *document = this->document();
-    connect(document, &QTextDocument::contentsChange, this,
-            [document](int from, int, int added) {
-                for (QTextBlock block = document->findBlock(from);
-                     block.isValid() && block.position() <= from + added; block = block.next())
-                    block.layout()->setCacheEnabled(true);
-            });
+    connect(document, &QTextDocument::contentsChange, this, [document](int from, int, int added) {
+        for (QTextBlock block = document->findBlock(from);
+             block.isValid() && block.position() <= from + added; block = block.next())
+            block.layout()->setCacheEnabled(true);
+    });
     setPlainText(text);
 }
 

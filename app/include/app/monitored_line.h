@@ -3,8 +3,8 @@
 #include "app/line_tap.h"
 #include "monitor/reading_store.h"
 #include "monitor/traffic_log.h"
-#include "serial/serial_control.h"
 #include "serial/device_port.h"
+#include "serial/serial_control.h"
 
 namespace vt480 {
 

@@ -23,8 +23,8 @@ struct ConsoleState
     uint8_t HiByte = 0;   // check of the last frame built: low-order byte, sent first
     uint8_t LoByte = 0;   // and its high-order byte, sent second
     int16_t ReplyKind = 0;
-    int16_t ReplyLen = 0; // receive threshold of the register read and the address change
-    bool CycleOn = false; // whether a tick of Timer2 may send a read
+    int16_t ReplyLen = 0;   // receive threshold of the register read and the address change
+    bool CycleOn = false;   // whether a tick of Timer2 may send a read
     int64_t CycleCount = 0; // reads started, shown in lblCounter
     int32_t RecvCount = 0;  // serial events since last set to 1, shown in lblErrCounter
     QString CmdHex;         // hex text of the last request

@@ -10,7 +10,10 @@ namespace vt480 {
 // one decimal number: optional sign, digits with an optional fraction, optional exponent.
 // Returns the number read, or nullopt when the text is not numeric.
 std::optional<double> ParseNumber(std::string_view text);
-inline bool IsNumeric(std::string_view text) { return ParseNumber(text).has_value(); }
+inline bool IsNumeric(std::string_view text)
+{
+    return ParseNumber(text).has_value();
+}
 
 // Whole numbers from a number; nullopt when the result does not fit an int64_t.
 std::optional<int64_t> RoundDown(double v);     // toward minus infinity: 2.9 -> 2, -0.2 -> -1

@@ -43,7 +43,8 @@ public:
     CommResult setPortOpen(bool open);
     bool PortOpen() const { return m_open; }
 
-    CommResult setInputMode(int32_t mode); // 0 text, 1 binary: both hand over the bytes as they came
+    CommResult
+    setInputMode(int32_t mode); // 0 text, 1 binary: both hand over the bytes as they came
     int32_t InputMode() const { return m_inputMode; }
     CommResult setInputLen(int16_t len); // 0: Input gives every buffered byte
     int16_t InputLen() const { return m_inputLen; }
@@ -57,7 +58,8 @@ public:
     int16_t RThreshold() const { return m_rThreshold; }
 
     CommResult Output(const QByteArray &bytes);
-    // Every buffered byte in arrival order (the buffer is emptied); nullopt when the port is closed.
+    // Every buffered byte in arrival order (the buffer is emptied); nullopt when the port is
+    // closed.
     std::optional<QByteArray> Input();
     int16_t CommEvent() const { return m_commEvent; }
 
