@@ -12,13 +12,13 @@ int main(int argc, char *argv[])
     if (const auto answered = vt480::AnswerCommandLine(argc, argv))
         return *answered;
     vt480::frmMain::PrepareDisplay();
-    QApplication app(argc, argv);
+    const auto app = vt480::StartApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vt480-console"));
     // Message boxes and tooltips speak the window's font, which carries the Chinese texts.
     QApplication::setFont(vt480::frmMain::WindowFont());
     // SIGTERM and SIGINT close the window through the event loop, as a click on its close box does.
     vt480::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &vt480::StopSignals::stopRequested, &app, [] {
+    QObject::connect(&stopSignals, &vt480::StopSignals::stopRequested, app.get(), [] {
         QApplication::closeAllWindows();
         QApplication::quit();
     });
@@ -32,5 +32,5 @@ int main(int argc, char *argv[])
     // Start-up runs before the window is first shown; it opens COM1 when it can.
     console.Form_Load();
     form.show();
-    return app.exec();
+    return QApplication::exec();
 }

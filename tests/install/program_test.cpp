@@ -67,6 +67,26 @@ TEST_F(ProgramTest, VersionAndHelpAnswerWithoutAWindow)
     }
 }
 
+// Started where no window can open, the console says so in one line of its own, naming the ways
+// to a display, and ends with the status of a usage mistake, not the toolkit's abort. A display
+// that is named but not there is the same case.
+TEST_F(ProgramTest, TheConsoleWithoutADisplaySaysSoAndEndsWithTwo)
+{
+    QProcessEnvironment unreachable = NoDisplay();
+    unreachable.insert(QStringLiteral("DISPLAY"), QStringLiteral(":250"));
+    for (const QProcessEnvironment &env : {NoDisplay(), unreachable}) {
+        SCOPED_TRACE(env.value(QStringLiteral("DISPLAY")).toStdString());
+        const Finished run = RunProgram(Program(QStringLiteral("vt480-console")), {}, env, 30000);
+        EXPECT_EQ(run.exitCode, 2) << run.all().toStdString();
+        EXPECT_TRUE(run.output.isEmpty()) << run.output.toStdString();
+        EXPECT_EQ(run.errors.count(QLatin1Char('\n')), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("vt480-console: no display")))
+            << run.errors.toStdString();
+        for (const char *way : {"desktop session", "xvfb-run -a vt480-console", "vt480 "})
+            EXPECT_TRUE(run.errors.contains(QLatin1String(way))) << way;
+    }
+}
+
 // Each descriptor the process holds, with what it points at, and whether it is close-on-exec.
 struct Descriptor
 {
