@@ -104,16 +104,22 @@ QCommandLineOption MakeOption(Opt opt)
                 "n",
                 "0"};
     case Opt::Json:
-        return {"json", "Print the values as one JSON object."};
+        return {"json", "The same as --format jsonl."};
     case Opt::Interval:
-        return {
-            {"i", "interval"}, "Start a poll every ms milliseconds, 50 to 60000. Required.", "ms"};
+        return {{"i", "interval"},
+                "Start a poll every ms milliseconds, 50 to 60000 (1000).",
+                "ms",
+                "1000"};
     case Opt::Count:
         return {{"n", "count"}, "Stop after n polls.", "n"};
     case Opt::Duration:
         return {{"d", "duration"}, "Stop after s seconds.", "s"};
     case Opt::Format:
-        return {{"f", "format"}, "Rows as table, csv or jsonl (table).", "format", "table"};
+        return {{"f", "format"},
+                "Print table, csv or jsonl: names and values in columns, comma-separated with a "
+                "header, or one JSON object a line (table).",
+                "format",
+                "table"};
     case Opt::Output:
         return {{"o", "output"},
                 "Append the rows to this file instead of printing them; flushed after every "
@@ -159,7 +165,7 @@ const std::vector<CommandEntry> &Commands()
          {},
          "Read the seven values once.",
          "Read the seven values once and print them by name.",
-         With(kLine, {Opt::Json})},
+         With(kLine, {Opt::Format, Opt::Json})},
         {"poll",
          Command::Poll,
          {},
@@ -222,6 +228,95 @@ QString TopLevelHelp()
         "Exit status: 0 done, 1 the device did not answer as it should, 2 bad usage,\n"
         "3 the port could not be opened or went away.\n");
     return text;
+}
+
+// One option's names and value as the help lists them: "-p, --port <device>", "--force".
+QString Synopsis(const QCommandLineOption &option)
+{
+    QStringList names;
+    for (const QString &name : option.names())
+        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString synopsis = names.join(QStringLiteral(", "));
+    if (!option.valueName().isEmpty())
+        synopsis += QStringLiteral(" <%1>").arg(option.valueName());
+    return synopsis;
+}
+
+// The text folded into lines of at most width characters, each but the first indented.
+QString Folded(const QString &text, int indent, int width)
+{
+    QString out;
+    int column = indent;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (column > indent && column + 1 + word.size() > width) {
+            out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+            column = indent;
+        } else if (column > indent) {
+            out += QLatin1Char(' ');
+            ++column;
+        }
+        out += word;
+        column += static_cast<int>(word.size());
+    }
+    return out;
+}
+
+// A command's own help, in the order the manual gives a command line: the command, its
+// arguments, then the options.
+QString CommandHelp(const CommandEntry &entry)
+{
+    constexpr int kWidth = 79;
+    QString usage = QStringLiteral("Usage: vt480 ") + QString::fromLatin1(entry.name);
+    for (const QString &argument : entry.arguments)
+        usage += QLatin1Char(' ') + argument.toUpper();
+    usage += QStringLiteral(" [options]\n");
+
+    QList<QPair<QString, QString>> rows;
+    for (const Opt opt : entry.options) {
+        const QCommandLineOption option = MakeOption(opt);
+        rows.append({Synopsis(option), option.description()});
+    }
+    rows.append({QStringLiteral("-h, --help"), QStringLiteral("Show this help and exit.")});
+    rows.append({QStringLiteral("-v, --version"), QStringLiteral("Show the version and exit.")});
+    int left = 0;
+    for (const auto &row : rows)
+        left = std::max(left, static_cast<int>(row.first.size()));
+    const int indent = 2 + left + 2;
+
+    QString text = usage + Folded(QString::fromLatin1(entry.summary), 0, kWidth) +
+                   QStringLiteral("\n\nOptions:\n");
+    for (const auto &row : rows)
+        text += QStringLiteral("  ") + row.first.leftJustified(left + 2) +
+                Folded(row.second, indent, kWidth) + QLatin1Char('\n');
+    return text;
+}
+
+// The parser's complaint in the words of every other message here.
+QString ParseMistake(const QCommandLineParser &parser, const QString &command)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString &name = unknown.front();
+        const QString option =
+            (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        return command.isEmpty() ? QStringLiteral("there is no option %1").arg(option)
+                                 : QStringLiteral("%1 has no option %2").arg(command, option);
+    }
+    // The parser's other complaints name the option as it was written.
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    const QString error = parser.errorText();
+    if (const auto m = missing.match(error); m.hasMatch())
+        return QStringLiteral("%1 needs a value").arg(m.captured(1));
+    if (const auto m = unexpected.match(error); m.hasMatch())
+        return QStringLiteral("%1 takes no value").arg(m.captured(1));
+    QString said = error;
+    if (said.endsWith(QLatin1Char('.')))
+        said.chop(1);
+    if (!said.isEmpty())
+        said[0] = said[0].toLower();
+    return said;
 }
 
 QString TryHelp(const QString &command)
@@ -412,8 +507,6 @@ Format FormatOf(const QString &text)
 
 void ReadPoll(Invocation &inv, const QCommandLineParser &p)
 {
-    if (!p.isSet(QStringLiteral("interval")))
-        throw UsageError{QStringLiteral("poll needs --interval")};
     inv.intervalMs = static_cast<int>(WholeNumber(QStringLiteral("--interval"),
                                                   p.value(QStringLiteral("interval")),
                                                   kLowestInterval, kHighestInterval));
@@ -489,7 +582,13 @@ Invocation Interpret(const CommandEntry &entry, const QCommandLineParser &p)
     ReadLine(inv.line, p, entry);
     switch (entry.command) {
     case Command::Read:
-        inv.json = p.isSet(QStringLiteral("json"));
+        inv.format = FormatOf(p.value(QStringLiteral("format")));
+        if (p.isSet(QStringLiteral("json"))) {
+            if (p.isSet(QStringLiteral("format")) && inv.format != Format::Jsonl)
+                throw UsageError{QStringLiteral("--json is --format jsonl, not '%1'")
+                                     .arg(p.value(QStringLiteral("format")))};
+            inv.format = Format::Jsonl;
+        }
         break;
     case Command::Poll:
         ReadPoll(inv, p);
@@ -552,16 +651,20 @@ Parsed ParseCommandLine(const QStringList &rawArguments)
 
     // First the command's name, with every option known so that option values are not taken
     // for it.
+    // Help and version are options of our own: the parser's would add the toolkit's options.
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(
+        QStringList{QStringLiteral("v"), QStringLiteral("version")});
     QCommandLineParser first;
-    const QCommandLineOption help = first.addHelpOption();
-    const QCommandLineOption versionOption = first.addVersionOption();
+    first.addOption(help);
+    first.addOption(versionOption);
     for (const Opt opt : kAllOptions)
         first.addOption(MakeOption(opt));
     const bool firstOk = first.parse(arguments);
     const QStringList positional = first.positionalArguments();
     if (positional.isEmpty()) {
         if (!firstOk)
-            return Failure({}, first.errorText());
+            return Failure({}, ParseMistake(first, {}));
         if (first.isSet(help))
             return Print(TopLevelHelp());
         if (first.isSet(versionOption))
@@ -576,19 +679,15 @@ Parsed ParseCommandLine(const QStringList &rawArguments)
         return Failure({}, QStringLiteral("unknown command '%1'").arg(name));
 
     QCommandLineParser p;
-    p.setApplicationDescription(QString::fromLatin1(entry->summary));
-    p.addHelpOption();
-    p.addVersionOption();
-    p.addPositionalArgument(name, QStringLiteral("The command."), name);
-    for (const QString &argument : entry->arguments)
-        p.addPositionalArgument(argument.toUpper(), {}, argument.toUpper());
+    p.addOption(help);
+    p.addOption(versionOption);
     for (Opt opt : entry->options)
         p.addOption(MakeOption(opt));
     if (!p.parse(arguments))
-        return Failure(name, p.errorText());
-    if (p.isSet(QStringLiteral("help")))
-        return Print(p.helpText());
-    if (p.isSet(QStringLiteral("version")))
+        return Failure(name, ParseMistake(p, name));
+    if (p.isSet(help))
+        return Print(CommandHelp(*entry));
+    if (p.isSet(versionOption))
         return Print(version);
     try {
         Parsed parsed;

@@ -39,12 +39,11 @@ struct Invocation
     Command command = Command::Read;
     LineOptions line;
 
-    bool json = false; // read
+    Format format = Format::Table; // read, poll
 
-    int intervalMs = 0;        // poll
+    int intervalMs = 1000;     // poll
     std::optional<long> count; // polls to make; nothing: until stopped
-    Format format = Format::Table;
-    QString output; // empty: standard output
+    QString output;            // empty: standard output
 
     Setting setting = AlarmHigh; // set
     int value = 0;

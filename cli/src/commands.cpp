@@ -144,7 +144,20 @@ int Read(Session &session, const Invocation &inv)
     if (!outcome.good())
         return session.fail("register read", inv.line.address, outcome);
     const Values values = ValuesOf(BytesOf(outcome.bytes));
-    Print(inv.json ? ValuesJson(values) : ValuesText(values));
+    switch (inv.format) {
+    case Format::Table:
+        Print(ValuesText(values));
+        break;
+    case Format::Csv: {
+        // The columns of a poll's rows, so that one file takes both.
+        const RowFormat rows(Format::Csv);
+        Print(rows.header() + rows.good(Timestamp(), values));
+        break;
+    }
+    case Format::Jsonl:
+        Print(ValuesJson(values));
+        break;
+    }
     return ExitDone;
 }
 

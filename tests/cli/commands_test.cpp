@@ -39,6 +39,19 @@ TEST(Commands, ReadPrintsTheSevenValuesByName)
     EXPECT_TRUE(values["measured"].isDouble());
     EXPECT_EQ(values["alarm_high"].toInt(), 300);
     EXPECT_EQ(values["alarm_low"].toInt(), 100);
+    // --format jsonl is what --json is short for; csv gives a poll's header and one row.
+    const CliResult jsonl = RunCli(On(sim, {"read", "--format", "jsonl"}));
+    EXPECT_EQ(jsonl.exitCode, 0) << Said(jsonl);
+    EXPECT_EQ(QJsonDocument::fromJson(jsonl.out.toUtf8()).object().keys(), values.keys());
+    const CliResult csv = RunCli(On(sim, {"read", "--format", "csv"}));
+    EXPECT_EQ(csv.exitCode, 0) << Said(csv);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^time,measured,relay1,relay2,alarm_high,"
+                                          "alarm_low,hysteresis,correction,error\n"
+                                          "[0-9T:.+-Z]+,-?[0-9]+\\.[0-9],0,0,300,100,5,0,\n$"))
+            .match(csv.out)
+            .hasMatch())
+        << Said(csv);
 }
 
 TEST(Commands, ReadReachesAControllerBehindASerialDeviceServer)

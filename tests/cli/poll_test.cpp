@@ -159,6 +159,16 @@ TEST(Poll, DurationCountsThePollsThatStartWithinIt)
     EXPECT_EQ(Lines(r.out).size(), 4) << Said(r);
 }
 
+// Without --interval a poll starts every second: two seconds hold two polls.
+TEST(Poll, WithoutAnIntervalPollsEverySecond)
+{
+    SimulatedController sim;
+    ASSERT_FALSE(sim.path().isEmpty());
+    const CliResult r = RunCli(Poll(sim, {"--duration", "2", "-f", "jsonl"}));
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(Lines(r.out).size(), 2) << Said(r);
+}
+
 class PollSignal : public ::testing::TestWithParam<int>
 {
 };

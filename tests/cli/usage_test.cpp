@@ -23,9 +23,10 @@ TEST(Usage, MistakesAreRefusedBeforeTheLine)
         {{}, "no command given"},
         {{"frobnicate", "--port", "PORT"}, "unknown command 'frobnicate'"},
         {{"--port", "PORT"}, "no command given"},
-        {{"read", "--bogus"}, "Unknown option 'bogus'"},
+        {{"read", "--bogus"}, "read has no option --bogus"},
+        {{"--bogus"}, "there is no option --bogus"},
         {{"read"}, "read needs --port"},
-        {{"read", "--port"}, "Missing value after '--port'"},
+        {{"read", "--port"}, "--port needs a value"},
         {{"read", "--port", ""}, "--port names no device"},
         {{"read", "--port", "COM0"}, "the COM ports are COM1 to COM25, not 'COM0'"},
         {{"read", "--port", "COM26"}, "the COM ports are COM1 to COM25, not 'COM26'"},
@@ -41,8 +42,12 @@ TEST(Usage, MistakesAreRefusedBeforeTheLine)
         {{"read", "--port", "PORT", "--timeout", "-5"}, "not '-5'"},
         {{"read", "--port", "PORT", "--retries", "11"},
          "--retries takes a whole number from 0 to 10"},
-        {{"read", "--port", "PORT", "--interval", "100"}, "Unknown option 'interval'"},
-        {{"poll", "--port", "PORT"}, "poll needs --interval"},
+        {{"read", "--port", "PORT", "--interval", "100"}, "read has no option --interval"},
+        {{"read", "--json=yes", "--port", "PORT"}, "--json takes no value"},
+        {{"read", "--port", "PORT", "--format", "xml"}, "--format takes table, csv or jsonl"},
+        {{"read", "--port", "PORT", "--json", "--format", "csv"},
+         "--json is --format jsonl, not 'csv'"},
+        {{"poll", "--port", "PORT", "--json"}, "poll has no option --json"},
         {{"poll", "--port", "PORT", "--interval", "49"},
          "--interval takes a whole number from 50 to 60000"},
         {{"poll", "--port", "PORT", "--interval", "60001"}, "not '60001'"},
@@ -88,8 +93,8 @@ TEST(Usage, MistakesAreRefusedBeforeTheLine)
         {{"change-address", "1", "-3", "--port", "PORT"}, "not '-3'"},
         {{"change-address", "one", "5", "--port", "PORT"}, "not 'one'"},
         {{"change-address", "1", "5", "--address", "3", "--port", "PORT"},
-         "Unknown option 'address'"},
-        {{"scan", "--port", "PORT", "--baud", "9600"}, "Unknown option 'baud'"},
+         "change-address has no option --address"},
+        {{"scan", "--port", "PORT", "--baud", "9600"}, "scan has no option --baud"},
         {{"scan", "--port", "PORT", "--bauds", "9600,1234"},
          "--bauds takes one of the controller's rates"},
         {{"scan", "--port", "PORT", "--addresses", "0-5"},
@@ -132,6 +137,33 @@ TEST(Usage, HelpAndVersion)
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         EXPECT_TRUE(r.out.contains(QLatin1String(c.text))) << c.text << '\n' << Said(r);
         EXPECT_TRUE(r.err.isEmpty()) << Said(r);
+    }
+}
+
+// A command's help starts as its line in the manual does, the command first and its options
+// after it, and offers nothing the command does not take: not the toolkit's options, not the
+// command's name as an argument.
+TEST(Usage, ACommandsHelpIsItsOwn)
+{
+    const struct
+    {
+        const char *command;
+        const char *usage;
+    } cases[] = {
+        {"read", "Usage: vt480 read [options]"},
+        {"poll", "Usage: vt480 poll [options]"},
+        {"set", "Usage: vt480 set NAME VALUE [options]"},
+        {"change-address", "Usage: vt480 change-address FROM TO [options]"},
+        {"scan", "Usage: vt480 scan [options]"},
+    };
+    for (const auto &c : cases) {
+        const CliResult r = RunCli({QString::fromLatin1(c.command), QStringLiteral("--help")});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_EQ(r.out.section(QLatin1Char('\n'), 0, 0), QLatin1String(c.usage)) << Said(r);
+        for (const char *foreign : {"--help-all", "Qt", "Arguments:", "The command."})
+            EXPECT_FALSE(r.out.contains(QLatin1String(foreign))) << foreign << '\n' << Said(r);
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), 79) << line.toStdString();
     }
 }
 
