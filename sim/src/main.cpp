@@ -62,7 +62,11 @@ private:
 
 std::string Describe(const Options &o, const std::string &path)
 {
-    std::string text = "listening on " + path + ", address " + std::to_string(o.address) + ", " +
+    std::string addresses;
+    for (const int a : o.addresses)
+        addresses += (addresses.empty() ? "" : ",") + std::to_string(a);
+    std::string text = "listening on " + path +
+                       (o.addresses.size() > 1 ? ", addresses " : ", address ") + addresses + ", " +
                        std::to_string(o.baud) + " baud" + (o.pacing ? "" : ", not paced");
     if (o.drop)
         text += ", drop every " + std::to_string(o.drop);

@@ -71,6 +71,35 @@ std::string_view Baud(std::string_view v, Options &o)
                : Fine;
 }
 
+// One address, or several controllers on one line: "3", "3,9", "1-10", "1,5-7".
+std::string_view Addresses(std::string_view v, Options &o)
+{
+    constexpr std::string_view wrong = "needs addresses from 1 to 247, such as 3 or 3,9 or 1-10";
+    std::vector<int> addresses;
+    while (true) {
+        const size_t comma = v.find(',');
+        const std::string_view item = v.substr(0, comma);
+        const size_t dash = item.find('-');
+        int first = 0;
+        int last = 0;
+        if (!ReadInt(item.substr(0, dash), 1, 247, first))
+            return wrong;
+        last = first;
+        if (dash != std::string_view::npos && !ReadInt(item.substr(dash + 1), first, 247, last))
+            return wrong;
+        for (int a = first; a <= last; ++a) {
+            if (std::find(addresses.begin(), addresses.end(), a) != addresses.end())
+                return "names an address twice";
+            addresses.push_back(a);
+        }
+        if (comma == std::string_view::npos)
+            break;
+        v.remove_prefix(comma + 1);
+    }
+    o.addresses = std::move(addresses);
+    return Fine;
+}
+
 constexpr OptionRow Table[] = {
     {"--device", "PATH", "use this serial device instead of a pseudo-terminal",
      Text<&Options::device, false>},
@@ -78,10 +107,10 @@ constexpr OptionRow Table[] = {
      "make a symlink PATH to the pseudo-terminal, where nothing is yet (removed on exit)",
      Text<&Options::link, false>},
     {"--baud", "N", "1200, 2400, 4800, 9600 (default), 19200, 38400, 57600, 115200", Baud},
-    {"--address", "N", "bus address 1..247 (default 1)",
-     [](std::string_view v, Options &o) {
-         return ReadInt(v, 1, 247, o.address) ? Fine : "needs an address from 1 to 247";
-     }},
+    {"--address", "N[,N...]",
+     "bus address 1..247 (default 1); several (3,9 or 1-10) put one controller on the line for "
+     "each",
+     Addresses},
     {"--info", "TEXT", "device-information text, 11 characters (default VT480-V1.00)",
      Text<&Options::info, true>},
     {"--no-pacing", "", "send replies at once instead of at the baud rate",

@@ -15,7 +15,7 @@ constexpr int MaxGarbage = 40; // bytes in one burst of noise, at most
 Responder::Responder(const Options &options, Clock::time_point start, LogSink log)
     : m_baud(options.baud), m_delay(std::chrono::milliseconds(options.delayMs)),
       m_splitPause(std::chrono::milliseconds(options.splitMs)), m_start(start),
-      m_log(std::move(log)), m_controller(static_cast<uint8_t>(options.address), options.info),
+      m_log(std::move(log)),
       m_faults(options.drop, options.corrupt, options.garbage ? options.garbageEvery : 0),
       m_climate(options.seed), m_noise(options.seed + 1),
       m_line(options.pacing ? CharTime(options.baud) : Clock::duration{}),
@@ -25,7 +25,10 @@ Responder::Responder(const Options &options, Clock::time_point start, LogSink lo
       // 20 ms.
       m_frameGap(std::max<Clock::duration>(m_line.charTime() * 7 / 2, 20ms)), m_lastReceived(start),
       m_lineBaud(options.baud)
-{}
+{
+    for (const int address : options.addresses)
+        m_controllers.emplace_back(static_cast<uint8_t>(address), options.info);
+}
 
 bool Responder::understood(std::optional<int> lineBaud)
 {
@@ -60,7 +63,9 @@ void Responder::received(std::span<const uint8_t> bytes, Clock::time_point now,
 void Responder::handle(const std::array<uint8_t, RequestSize> &frame, Clock::time_point now)
 {
     const ParsedRequest request = *ParseRequest(frame);
-    if (!m_controller.accepts(request)) {
+    const bool accepted = std::any_of(m_controllers.begin(), m_controllers.end(),
+                                      [&](const Controller &c) { return c.accepts(request); });
+    if (!accepted) {
         m_log(FrameLine(LogTag::Request, frame,
                         "for address " + std::to_string(request.address) + ", ignored"));
         return;
@@ -81,13 +86,29 @@ void Responder::handle(const std::array<uint8_t, RequestSize> &frame, Clock::tim
 
 void Responder::queueReply(const ParsedRequest &request, Clock::time_point now)
 {
-    m_controller.setSensor(
-        m_climate.sensorAt(std::chrono::duration<double>(now - m_start).count()));
+    const int sensor = m_climate.sensorAt(std::chrono::duration<double>(now - m_start).count());
     Transmission reply;
-    reply.bytes = *m_controller.respond(request);
+    int answering = 0;
+    for (Controller &controller : m_controllers) {
+        if (!controller.accepts(request))
+            continue;
+        controller.setSensor(sensor);
+        const Bytes bytes = *controller.respond(request);
+        // Drivers that send at once on one RS-485 pair: where either sends a 0 bit the line
+        // reads 0, so the receiver sees the bytes ANDed, and a longer reply's tail on its own.
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (i < reply.bytes.size())
+                reply.bytes[i] &= bytes[i];
+            else
+                reply.bytes.push_back(bytes[i]);
+        }
+        ++answering;
+    }
+    if (answering > 1)
+        reply.note = std::to_string(answering) + " controllers at once";
     if (m_faults.corruptReply()) {
         reply.bytes.back() ^= 0xFF;
-        reply.note = LogNote::Spoiled;
+        reply.note += (reply.note.empty() ? "" : ", ") + std::string(LogNote::Spoiled);
     }
     reply.notBefore = now + m_turnaround + m_delay;
     if (m_splitPause > Clock::duration{}) {

@@ -356,7 +356,7 @@ TEST(Options, ReadsTheCommandLine)
     const ParsedOptions defaults = parse({});
     ASSERT_TRUE(defaults.options);
     EXPECT_EQ(defaults.options->baud, 9600);
-    EXPECT_EQ(defaults.options->address, 1);
+    EXPECT_EQ(defaults.options->addresses, std::vector<int>{1});
     EXPECT_EQ(defaults.options->info, "VT480-V1.00");
     EXPECT_TRUE(defaults.options->pacing);
     EXPECT_TRUE(defaults.options->device.empty());
@@ -386,7 +386,7 @@ TEST(Options, ReadsTheCommandLine)
     const Options &o = *all.options;
     EXPECT_EQ(o.link, "COM1");
     EXPECT_EQ(o.baud, 38400);
-    EXPECT_EQ(o.address, 7);
+    EXPECT_EQ(o.addresses, std::vector<int>{7});
     EXPECT_EQ(o.info, "X");
     EXPECT_FALSE(o.pacing);
     EXPECT_EQ(o.drop, 3);
@@ -398,12 +398,21 @@ TEST(Options, ReadsTheCommandLine)
     EXPECT_DOUBLE_EQ(o.vanishAfter, 1.5);
     EXPECT_EQ(o.seed, 9u);
 
+    // Several controllers: addresses and ranges, in the order given.
+    const ParsedOptions several = parse({"--address", "9,3,5-7"});
+    ASSERT_TRUE(several.options) << several.error;
+    EXPECT_EQ(several.options->addresses, (std::vector<int>{9, 3, 5, 6, 7}));
+
     const std::vector<std::vector<std::string_view>> wrong = {
         {"--baud", "9601"},
         {"--baud"},
         {"--address", "0"},
         {"--address", "248"},
         {"--address", "1x"},
+        {"--address", "3,3"},
+        {"--address", "9-3"},
+        {"--address", "3,"},
+        {"--address", "1-248"},
         {"--drop", "0"},
         {"--split", "-1"},
         {"--vanish-after", "0"},

@@ -142,6 +142,45 @@ TEST(Responder, LeavesUnansweredWhatIsNotForIt)
     EXPECT_EQ(requests[2].note, LogNote::Busy);
 }
 
+// Several controllers on one line: each answers its own address alone; the address read reaches
+// them all, and their replies overlap into one garbled frame, as drivers that send at once do.
+TEST(Responder, SeveralControllersShareTheLine)
+{
+    Options options;
+    options.addresses = {3, 9};
+    const struct
+    {
+        const char *request;
+        Bytes reply; // its first three bytes
+        bool checked;
+    } cases[] = {
+        {"03 03 00 00 00 07", {0x03, 0x03, 0x0E}, true},
+        {"09 03 00 00 00 07", {0x09, 0x03, 0x0E}, true},
+        {"05 03 00 00 00 07", {}, false},
+        // 03 03 02 00 03 and 09 03 02 00 09, bit by bit ANDed.
+        {"FA 03 00 00 00 01", {0x01, 0x03, 0x02}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        Rig rig(options);
+        rig.receive(Framed(c.request), 1ms);
+        rig.runUntil(100ms);
+        const Bytes reply = rig.bytes();
+        if (c.reply.empty()) {
+            EXPECT_TRUE(reply.empty());
+            continue;
+        }
+        ASSERT_GE(reply.size(), 3u);
+        EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), c.reply);
+        EXPECT_EQ(CheckMatches(reply), c.checked);
+        ASSERT_EQ(rig.logged(LogTag::Reply).size(), 1u);
+        EXPECT_EQ(rig.logged(LogTag::Reply)[0].note, c.checked ? "" : "2 controllers at once");
+    }
+    Rig rig(options);
+    ASSERT_EQ(rig.responder.controllers().size(), 2u);
+    EXPECT_EQ(rig.responder.controllers()[1].address(), 9);
+}
+
 // The faults of the command line, each on its own, against the same request.
 TEST(Responder, AppliesTheFaultsAskedFor)
 {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt480::sim {
 
@@ -14,7 +15,8 @@ struct Options
     std::string
         link; // symlink to the pseudo-terminal's far end where nothing stands; removed on exit
     int baud = 9600;
-    int address = 1;
+    // The controllers on the line, one for each address, in the order given; at least one.
+    std::vector<int> addresses = {1};
     std::string info = "VT480-V1.00";
     bool pacing = true;
     int drop = 0;

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt480::sim {
 
@@ -41,7 +42,9 @@ public:
     // When due() next has something to do; nothing while only input can change anything.
     std::optional<Clock::time_point> nextDue() const;
 
-    const Controller &controller() const { return m_controller; }
+    // The controllers on the line, in the order of their addresses on the command line.
+    const std::vector<Controller> &controllers() const { return m_controllers; }
+    const Controller &controller() const { return m_controllers.front(); }
 
 private:
     void handle(const std::array<uint8_t, RequestSize> &frame, Clock::time_point now);
@@ -55,7 +58,7 @@ private:
     Clock::duration m_splitPause;
     Clock::time_point m_start;
     LogSink m_log;
-    Controller m_controller;
+    std::vector<Controller> m_controllers;
     FaultSchedule m_faults;
     Climate m_climate;
     std::mt19937 m_noise;
