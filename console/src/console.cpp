@@ -347,13 +347,12 @@ void Console::MSComm1_OnComm()
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(received.constData()),
                                          static_cast<size_t>(received.size()));
     m_view.ShowHex(HexBox::txtState, QString::fromStdString(ReceivedHex(bytes)));
-    // A register read or the device information is shown only from a whole reply whose check
-    // holds: values from a damaged one must not pass for the controller's. The other replies are
-    // taken before their check has arrived.
-    const bool checked = m_state.ReplyKind == ReadData || m_state.ReplyKind == DevInfo;
-    const size_t whole = m_state.ReplyKind == ReadData ? static_cast<size_t>(m_state.ReplyLen)
-                                                       : kDeviceInfoReplyLength;
-    if (checked && !HoldsCheckedFrame(bytes, whole))
+    // A register read or the device information is shown only from the answer to what was asked:
+    // whole, its check holding, from the station asked, to the function asked, with the byte count
+    // asked. Values from a damaged reply, or from another device on the bus, must not pass for the
+    // controller's. The other replies are taken before their check has arrived.
+    const bool judged = m_state.ReplyKind == ReadData || m_state.ReplyKind == DevInfo;
+    if (judged && CheckReply(m_state.CmdFrame, bytes).verdict != ReplyVerdict::Good)
         return;
     ApplyBoxWrites(
         DecodeReply(bytes, m_state.ReplyKind, m_view.Text(Box::txtStartID).toStdString()));
@@ -392,6 +391,7 @@ bool Console::Send(const Request &request)
     m_state.HiByte = request.frame[6];
     m_state.LoByte = request.frame[7];
     m_state.CmdHex = QString::fromStdString(SentFrameHex(request.frame));
+    m_state.CmdFrame = request.frame;
     if (request.replyKind == ReadData || request.replyKind == ChangeAddr)
         m_state.ReplyLen = request.threshold;
     m_comm.setRThreshold(request.threshold);

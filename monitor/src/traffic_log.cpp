@@ -157,28 +157,47 @@ void LineFramer::judge(Frame &frame)
         return;
     }
     const QByteArray reply = m_reply + frame.bytes;
-    const std::span<const uint8_t> bytes = BytesOf(reply);
     frame.joined = frame.joined || !m_reply.isEmpty();
-    const uint8_t function = m_request.size() > 1 ? static_cast<uint8_t>(m_request[1]) : 0;
-    if (const auto code = ExceptionCode(bytes, function)) {
-        frame.verdict = Verdict::Exception;
-        frame.exception = *code;
-        m_answered = true;
-    } else if (m_expected == 0) {
-        frame.verdict = Verdict::Noise; // a reply to a function whose reply length is unknown
-        frame.joined = false;
-    } else if (reply.size() >= m_expected) {
-        frame.verdict = HoldsCheckedFrame(bytes, static_cast<size_t>(m_expected))
-                            ? Verdict::Good
-                            : Verdict::BadCheck;
-        m_answered = true;
-    } else {
+    const ReplyCheck check = CheckReply(BytesOf(m_request), BytesOf(reply));
+    switch (check.verdict) {
+    case ReplyVerdict::Incomplete:
+        if (check.expected == 0) {
+            frame.verdict = Verdict::Noise; // a reply to a function whose reply length is unknown
+            frame.joined = false;
+            m_reply.clear();
+            return;
+        }
         frame.verdict = Verdict::Incomplete;
         frame.received = static_cast<int>(reply.size());
-        frame.expected = m_expected;
+        frame.expected = static_cast<int>(check.expected);
         m_reply = reply;
         return;
+    case ReplyVerdict::Good:
+        frame.verdict = Verdict::Good;
+        break;
+    case ReplyVerdict::BadCheck:
+        frame.verdict = Verdict::BadCheck;
+        break;
+    case ReplyVerdict::Exception:
+        frame.verdict = Verdict::Exception;
+        frame.exception = check.exception;
+        break;
+    case ReplyVerdict::WrongAddress:
+        frame.verdict = Verdict::WrongAddress;
+        break;
+    case ReplyVerdict::WrongFunction:
+        frame.verdict = Verdict::WrongFunction;
+        break;
+    case ReplyVerdict::WrongByteCount:
+        frame.verdict = Verdict::WrongByteCount;
+        break;
+    case ReplyVerdict::WrongEcho:
+        frame.verdict = Verdict::WrongEcho;
+        break;
     }
+    frame.found = check.found;
+    frame.wanted = check.wanted;
+    m_answered = true;
     m_reply.clear();
 }
 
@@ -213,6 +232,18 @@ void TrafficLog::take(const Frame &frame)
         break;
     case Verdict::Exception:
         ++m_counts.exceptions;
+        break;
+    case Verdict::WrongAddress:
+        ++m_counts.wrongAddresses;
+        break;
+    case Verdict::WrongFunction:
+        ++m_counts.wrongFunctions;
+        break;
+    case Verdict::WrongByteCount:
+        ++m_counts.wrongByteCounts;
+        break;
+    case Verdict::WrongEcho:
+        ++m_counts.wrongEchoes;
         break;
     case Verdict::Incomplete:
     case Verdict::Discarded:

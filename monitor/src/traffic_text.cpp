@@ -51,6 +51,17 @@ QString VerdictText(const Frame &frame)
                    .arg(frame.exception)
                    .arg(ModbusExceptionName(frame.exception)) +
                pieces;
+    case Verdict::WrongAddress:
+        return QStringLiteral("地址不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
+               pieces;
+    case Verdict::WrongFunction:
+        return QStringLiteral("功能码不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
+               pieces;
+    case Verdict::WrongByteCount:
+        return QStringLiteral("字节数不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
+               pieces;
+    case Verdict::WrongEcho:
+        return QStringLiteral("回显不符") + pieces;
     case Verdict::Incomplete:
         return QStringLiteral("不完整：%1 / %2 字节").arg(frame.received).arg(frame.expected);
     case Verdict::Discarded:

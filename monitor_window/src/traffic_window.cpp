@@ -30,6 +30,13 @@ QColor ColourOf(Verdict verdict)
         return QColor(0, 120, 0);
     case Verdict::Noise:
         return QColor(110, 110, 110);
+    // A whole, checked reply that answers another question than the one asked: sound on the
+    // line, yet not the controller's answer.
+    case Verdict::WrongAddress:
+    case Verdict::WrongFunction:
+    case Verdict::WrongByteCount:
+    case Verdict::WrongEcho:
+        return QColor(190, 90, 0);
     case Verdict::BadCheck:
     case Verdict::Exception:
     case Verdict::Incomplete:
@@ -214,12 +221,17 @@ void TrafficWindow::refresh()
     if (atBottom)
         m_table->scrollToBottom();
     const TrafficCounts &c = m_log.counts();
-    m_counts->setText(QStringLiteral("请求 %1　正确应答 %2　校验错误 %3　异常 %4　无完整应答 %5")
+    m_counts->setText(QStringLiteral("请求 %1　正确应答 %2　校验错误 %3　异常 %4　无完整应答 %5"
+                                     "　地址不符 %6　功能码不符 %7　字节数不符 %8　回显不符 %9")
                           .arg(c.requests)
                           .arg(c.good)
                           .arg(c.badChecks)
                           .arg(c.exceptions)
-                          .arg(c.unanswered));
+                          .arg(c.unanswered)
+                          .arg(c.wrongAddresses)
+                          .arg(c.wrongFunctions)
+                          .arg(c.wrongByteCounts)
+                          .arg(c.wrongEchoes));
 }
 
 bool TrafficWindow::saveTo(const QString &path, bool csv, QString *reason) const

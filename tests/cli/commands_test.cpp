@@ -2,6 +2,7 @@
 // how they fail.
 
 #include "cli_fixture.h"
+#include "support/pty_pair.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -197,6 +198,36 @@ TEST(Commands, AnswersThatAreNotRightEndWithExitOneAndTheReason)
             QString::fromLatin1(c.reason).replace(QLatin1String("PORT"), sim.path());
         EXPECT_EQ(r.exitCode, 1) << Said(r);
         EXPECT_TRUE(r.err.contains(reason)) << c.reason << '\n' << Said(r);
+        EXPECT_TRUE(r.out.isEmpty()) << Said(r);
+    }
+}
+
+// A scripted slave on a pseudo-terminal answers the read of address 1 with a whole reply whose
+// check holds but that is not the answer to it: no values are printed, the verdict is named.
+TEST(Commands, ACheckedReplyToAnotherQuestionEndsWithExitOneNamingIt)
+{
+    const struct
+    {
+        const char *reply;
+        const char *reason;
+    } cases[] = {
+        {"02030E00EB0000000103E700000005FFF67033", "wrong address (2, expected 1)"},
+        {"01040E00EB0000000103E700000005FFF6C2F1", "wrong function (4, expected 3)"},
+        {"01030C00EB0000000103E700000005FFF602C2", "wrong byte count (12, expected 14)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply);
+        test::PtyPair slave;
+        ASSERT_TRUE(slave.isValid());
+        CliProcess cli({"read", "--port", slave.slavePath(), "--timeout", "5000"});
+        EXPECT_EQ(slave.read(8, 10000), test::Hex("0103000000070408"));
+        ASSERT_TRUE(slave.write(test::Hex(c.reply)));
+        const CliResult r = cli.finish();
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_TRUE(
+            r.err.contains(QStringLiteral("register read of address 1 at 9600 baud on %1: %2")
+                               .arg(slave.slavePath(), QString::fromLatin1(c.reason))))
+            << Said(r);
         EXPECT_TRUE(r.out.isEmpty()) << Said(r);
     }
 }

@@ -1,6 +1,7 @@
-// A register read or the device information is shown only from a whole reply whose check holds;
-// anything else is shown as hex and counted, and leaves the boxes and the disc as they were. Each
-// case through the real console on a pseudo-terminal.
+// A register read or the device information is shown only from the answer to what was asked:
+// whole, its check holding, from the station asked, to the function asked, with the byte count
+// asked. Anything else is shown as hex and counted, and leaves the boxes and the disc as they
+// were. Each case through the real console on a pseudo-terminal.
 
 #include "console_fixture.h"
 
@@ -94,7 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Asked::Registers,
                     {Hex("01030C00EB0000000103E7000000050571"), Hex("55AA")},
                     false},
+        // Checked replies to another question: the same seven values from address 2, as input
+        // registers (function 4), and under a byte count of six registers.
+        CheckedCase{"FromAnotherAddress",
+                    Asked::Registers,
+                    {Hex("02030E00EB0000000103E700000005FFF67033")},
+                    false},
+        CheckedCase{"ToAnotherFunction",
+                    Asked::Registers,
+                    {Hex("01040E00EB0000000103E700000005FFF6C2F1")},
+                    false},
+        CheckedCase{"WrongByteCount",
+                    Asked::Registers,
+                    {Hex("01030C00EB0000000103E700000005FFF602C2")},
+                    false},
         CheckedCase{"DeviceInfo", Asked::DeviceInfo, {kGoodInfo}, true},
+        CheckedCase{"DeviceInfoFromAnotherAddress",
+                    Asked::DeviceInfo,
+                    {Hex("02260B56543438302D56322E3031C7C7")},
+                    false},
         CheckedCase{"DeviceInfoSpoiledCheck", Asked::DeviceInfo, {Spoiled(kGoodInfo)}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -11,7 +11,10 @@
 
 #include "monitor/traffic_text.h"
 
+#include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -101,6 +104,51 @@ TEST_F(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes
     EXPECT_EQ(logged, requests); // every request as it went on the line
     EXPECT_EQ(line.log().counts(), (TrafficCounts{6, 2, 1, 1, 1}));
     EXPECT_EQ(line.readings().count(), 2);
+    EXPECT_EQ(boxes.shown.size(), 0u);
+}
+
+// A scripted slave answers each register read of address 1 with a whole, checked reply that is
+// not its answer: from address 2, to function 4, with the byte count of six registers. None is
+// the controller's reading: the boxes and the disc stay, the log names and counts each verdict,
+// and the trend has nothing to export.
+TEST_F(MonitoredLineTest, ACheckedReplyToAnotherQuestionIsNamedAndNeverTakenForAReading)
+{
+    const struct
+    {
+        const char *reply;
+        const char *verdict;
+    } replies[] = {
+        {"02030E00EB0000000103E700000005FFF67033", "地址不符（收到 2，应为 1）"},
+        {"01040E00EB0000000103E700000005FFF6C2F1", "功能码不符（收到 4，应为 3）"},
+        {"01030C00EB0000000103E700000005FFF602C2", "字节数不符（收到 12，应为 14）"},
+    };
+    for (QLineEdit *box : form.txtValue)
+        box->setText(QStringLiteral("?"));
+    for (const auto &r : replies) {
+        SCOPED_TRACE(r.reply);
+        form.comDoOnce->click();
+        ASSERT_EQ(pty.read(8), Hex("0103000000070408"));
+        const Indicator disc = form.FrontImage();
+        const QByteArray reply = Hex(r.reply);
+        pty.write(reply);
+        ASSERT_TRUE(test::WaitFor([&] { return line.log().frames().back().bytes == reply; }));
+        EXPECT_EQ(VerdictText(line.log().frames().back()), QString::fromUtf8(r.verdict));
+        EXPECT_EQ(form.txtState->toPlainText(), test::ShownHex(reply)); // shown as it came
+        for (QLineEdit *box : form.txtValue)
+            EXPECT_EQ(box->text(), "?");
+        EXPECT_EQ(form.FrontImage(), disc);
+    }
+    TrafficCounts counts;
+    counts.requests = 3;
+    counts.wrongAddresses = counts.wrongFunctions = counts.wrongByteCounts = 1;
+    EXPECT_EQ(line.log().counts(), counts);
+    EXPECT_EQ(form.lblErrCounter->text(), "4"); // each reply an event of the port
+
+    EXPECT_EQ(line.readings().count(), 0);
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteReadingsCsv(line.readings(), csv));
+    EXPECT_EQ(csv.data().count('\n'), 1) << csv.data().toStdString(); // the header alone
     EXPECT_EQ(boxes.shown.size(), 0u);
 }
 

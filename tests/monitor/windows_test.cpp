@@ -38,6 +38,7 @@ void Poll(LineFramer &framer, qint64 atUs, const char *reply)
 
 const char *kGood = "01030E00EB0000000103E700000005FFF680C3";
 const char *kSpoiled = "01030E00EB0000000103E700000005FFF681C3";
+const char *kFromTwo = "02030E00EB0000000103E700000005FFF67033"; // checked, from address 2
 
 QString Cell(const QTableView *table, int row, int column)
 {
@@ -60,11 +61,12 @@ TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
     window.show();
     Poll(framer, 0, kGood);
     Poll(framer, 50'000, kSpoiled);
-    framer.sent(At(100'000), QByteArray::fromHex("0103000000070408"));
+    Poll(framer, 100'000, kFromTwo);
+    framer.sent(At(150'000), QByteArray::fromHex("0103000000070408"));
     window.refresh();
 
     const QTableView *table = window.table();
-    ASSERT_EQ(table->model()->rowCount(), 5);
+    ASSERT_EQ(table->model()->rowCount(), 7);
     EXPECT_EQ(Cell(table, 0, TrafficTableModel::Time),
               QDateTime::fromMSecsSinceEpoch(kBase).toString("HH:mm:ss.zzz"));
     EXPECT_EQ(Cell(table, 1, TrafficTableModel::Time),
@@ -74,7 +76,16 @@ TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
     EXPECT_EQ(Cell(table, 3, TrafficTableModel::Bytes),
               "01 03 0E 00 EB 00 00 00 01 03 E7 00 00 00 05 FF F6 81 C3");
     EXPECT_EQ(Cell(table, 3, TrafficTableModel::Judged), "校验错误");
-    EXPECT_EQ(window.countsLabel()->text(), "请求 3　正确应答 1　校验错误 1　异常 0　无完整应答 0");
+    EXPECT_EQ(Cell(table, 5, TrafficTableModel::Judged), "地址不符（收到 2，应为 1）");
+    // Each kind of verdict in a colour of its own: the good, the damaged, the misdirected.
+    const auto colour = [&](int row) {
+        return table->model()->index(row, TrafficTableModel::Judged).data(Qt::ForegroundRole);
+    };
+    EXPECT_NE(colour(5), colour(1));
+    EXPECT_NE(colour(5), colour(3));
+    EXPECT_NE(colour(1), colour(3));
+    EXPECT_EQ(window.countsLabel()->text(), "请求 4　正确应答 1　校验错误 1　异常 0　无完整应答 0"
+                                            "　地址不符 1　功能码不符 0　字节数不符 0　回显不符 0");
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -82,10 +93,10 @@ TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
     ASSERT_TRUE(window.saveTo(dir.filePath("log.csv"), true));
     const QStringList text = ReadLines(dir.filePath("log.txt"));
     const QStringList csv = ReadLines(dir.filePath("log.csv"));
-    ASSERT_EQ(text.size(), 5);
-    ASSERT_EQ(csv.size(), 6);
+    ASSERT_EQ(text.size(), 7);
+    ASSERT_EQ(csv.size(), 8);
     EXPECT_EQ(csv[0], "时间,方向,数据,判定");
-    for (int row = 0; row < 5; ++row) {
+    for (int row = 0; row < 7; ++row) {
         const QStringList fields = text[row].split(QStringLiteral("  "));
         ASSERT_EQ(fields.size(), 4) << row;
         EXPECT_EQ(QDateTime::fromString(fields[0], Qt::ISODateWithMs).toMSecsSinceEpoch(),
@@ -138,7 +149,8 @@ TEST(TrafficWindowTest, PauseClearAndTheRingKeepTheRowsInStep)
 
     window.clearButton()->click();
     EXPECT_EQ(window.table()->model()->rowCount(), 0);
-    EXPECT_EQ(window.countsLabel()->text(), "请求 0　正确应答 0　校验错误 0　异常 0　无完整应答 0");
+    EXPECT_EQ(window.countsLabel()->text(), "请求 0　正确应答 0　校验错误 0　异常 0　无完整应答 0"
+                                            "　地址不符 0　功能码不符 0　字节数不符 0　回显不符 0");
 }
 
 Reading Measured(qint64 ms, float value, float relay = 0)

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,7 +29,8 @@ struct ConsoleState
     int64_t CycleCount = 0; // reads started, shown in lblCounter
     int32_t RecvCount = 0;  // serial events since last set to 1, shown in lblErrCounter
     QString CmdHex;         // hex text of the last request
-    int OpenMessages = 0;   // message boxes of the console open right now
+    std::array<uint8_t, 8> CmdFrame{}; // the last request, which its reply is judged against
+    int OpenMessages = 0;              // message boxes of the console open right now
 };
 
 // The handlers behind frmMain: start-up, port choice, the receive event, the register reads and

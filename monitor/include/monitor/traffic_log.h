@@ -19,15 +19,21 @@ struct Stamp
 
 enum class Direction { Sent, Received };
 
+// What a frame amounts to. A received frame is judged as vt480 judges a reply (CheckReply):
+// the whole verdicts come from there, Discarded and Noise from where it lies on the line.
 enum class Verdict {
-    Request,    // a frame the console sent
-    Good,       // the awaited reply, whole, and its check holds
-    BadCheck,   // the awaited reply, whole, but its check does not hold
-    Exception,  // the controller refused the request with a Modbus exception
-    Incomplete, // the awaited reply was not whole when the next request went out or the line
-                // had long been silent
-    Discarded,  // still arriving when the next request went out, which empties the input
-    Noise,      // bytes when no reply was awaited: after a whole one, or before any request
+    Request,        // a frame the console sent
+    Good,           // the answer to the request: whole, checked, from the device asked, as asked
+    BadCheck,       // the awaited reply, whole, but its check does not hold
+    Exception,      // the controller refused the request with a Modbus exception
+    WrongAddress,   // a whole, checked reply from another device than the one asked
+    WrongFunction,  // a whole, checked reply to another function than the one asked
+    WrongByteCount, // a whole, checked register read's reply with another byte count than asked
+    WrongEcho,      // a whole, checked register write's reply that does not repeat the request
+    Incomplete,     // the awaited reply was not whole when the next request went out or the line
+                    // had long been silent
+    Discarded,      // still arriving when the next request went out, which empties the input
+    Noise,          // bytes when no reply was awaited: after a whole one, or before any request
 };
 
 // One frame on the line: the bytes of one request, or the bytes received between two silences.
@@ -40,6 +46,8 @@ struct Frame
     int received = 0;      // Incomplete: bytes of the reply so far, this frame's included
     int expected = 0;      // Incomplete: bytes the whole reply has
     uint8_t exception = 0; // Exception: its code
+    uint8_t found = 0;     // WrongAddress, WrongFunction, WrongByteCount: the byte received ...
+    uint8_t wanted = 0;    // ... and the one the request asked for
     bool joined = false;   // the reply came in pieces cut by silences
 };
 
@@ -51,6 +59,10 @@ struct TrafficCounts
     qint64 badChecks = 0;
     qint64 exceptions = 0;
     qint64 unanswered = 0; // requests that got no whole reply before the next one
+    qint64 wrongAddresses = 0;
+    qint64 wrongFunctions = 0;
+    qint64 wrongByteCounts = 0;
+    qint64 wrongEchoes = 0;
     friend bool operator==(const TrafficCounts &, const TrafficCounts &) = default;
 };
 
@@ -84,7 +96,7 @@ signals:
     void framed(const vt480::Frame &frame);
     // The exchange of the request before the next one ended; answered: a whole reply came.
     void exchangeEnded(bool answered);
-    // A whole reply whose check holds, with the request it answers, for decoding.
+    // A good reply, the answer to the request given with it, for decoding.
     void replyChecked(qint64 wallMs, const QByteArray &request, const QByteArray &reply);
 
 private:
