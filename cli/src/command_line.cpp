@@ -22,28 +22,10 @@ namespace vt480::cli {
 
 namespace {
 
-constexpr int kLowestAddress = 1;
-constexpr int kHighestAddress = 250;
-constexpr int kLowestInterval = 50;
-constexpr int kHighestInterval = 60000;
 constexpr int kHighestTimeout = 60000;
 constexpr int kHighestRetries = 10;
 constexpr double kLongestDuration = 10.0 * 365 * 24 * 3600;
 
-// The ranges the window shows beside the settings, in the register order.
-struct SettingRange
-{
-    const char *name;
-    int lowest;
-    int highest;
-};
-constexpr SettingRange kSettingRanges[] = {
-    {"alarm-high", 1, 999},
-    {"alarm-low", 0, 999},
-    {"hysteresis", 0, 999},
-    {"correction", -99, 99},
-};
-static_assert(std::size(kSettingRanges) == kSettings, "one range for each setting register");
 // What --force lets through: whatever one 16-bit register holds, signed or not.
 constexpr int kLowestForced = -32768;
 constexpr int kHighestForced = 65535;
@@ -76,6 +58,43 @@ constexpr Opt kAllOptions[] = {Opt::Port,     Opt::Baud,     Opt::Address,  Opt:
                                Opt::Duration, Opt::Format,   Opt::Output,   Opt::Force,
                                Opt::Bauds,    Opt::Addresses};
 
+// "a, b, c or d".
+QString OrList(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           items.back();
+}
+
+QStringList Rates()
+{
+    QStringList rates;
+    for (const int32_t baud : kBaudRates)
+        rates << QString::number(baud);
+    return rates;
+}
+
+QStringList SettingNames()
+{
+    QStringList names;
+    for (int k = 0; k < kSettings; ++k)
+        names << SettingName(k);
+    return names;
+}
+
+// "alarm-high 1..999, alarm-low 0..999, ...".
+QString SettingRanges()
+{
+    QStringList ranges;
+    for (int k = 0; k < kSettings; ++k)
+        ranges << QStringLiteral("%1 %2..%3")
+                      .arg(SettingName(k))
+                      .arg(SettingAt(k).lowest)
+                      .arg(SettingAt(k).highest);
+    return ranges.join(QStringLiteral(", "));
+}
+
 QCommandLineOption MakeOption(Opt opt)
 {
     switch (opt) {
@@ -87,11 +106,16 @@ QCommandLineOption MakeOption(Opt opt)
                 "device"};
     case Opt::Baud:
         return {{"b", "baud"},
-                "The line's rate: 2400, 4800, 9600, 19200 or 38400 (9600).",
+                QStringLiteral("The line's rate: %1 (%2).").arg(OrList(Rates())).arg(kDefaultBaud),
                 "rate",
-                "9600"};
+                QString::number(kDefaultBaud)};
     case Opt::Address:
-        return {{"a", "address"}, "The controller's bus address, 1 to 250 (1).", "address", "1"};
+        return {{"a", "address"},
+                QStringLiteral("The controller's bus address, %1 to %2 (1).")
+                    .arg(kLowestAddress)
+                    .arg(kHighestAddress),
+                "address",
+                "1"};
     case Opt::Timeout:
         return {{"t", "timeout"},
                 "How long to wait for a reply, 1 to 60000 ms (the reply's time on the line and "
@@ -107,7 +131,9 @@ QCommandLineOption MakeOption(Opt opt)
         return {"json", "The same as --format jsonl."};
     case Opt::Interval:
         return {{"i", "interval"},
-                "Start a poll every ms milliseconds, 50 to 60000 (1000).",
+                QStringLiteral("Start a poll every ms milliseconds, %1 to %2 (1000).")
+                    .arg(kShortestInterval)
+                    .arg(kLongestInterval),
                 "ms",
                 "1000"};
     case Opt::Count:
@@ -128,7 +154,7 @@ QCommandLineOption MakeOption(Opt opt)
     case Opt::Force:
         return {"force", "Write a value outside the setting's range."};
     case Opt::Bauds:
-        return {"bauds", "The rates to try, comma-separated (all five).", "list"};
+        return {"bauds", "The rates to try, comma-separated (all of them).", "list"};
     case Opt::Addresses:
         return {"addresses",
                 "Also read each of these addresses, e.g. 1-20 or 1,5,7-9 (none: only the "
@@ -143,8 +169,8 @@ struct CommandEntry
     const char *name;
     Command command;
     QStringList arguments; // positional, after the command's name
-    const char *brief;     // its line in the list of commands
-    const char *summary;   // its own help
+    QString brief;         // its line in the list of commands
+    QString summary;       // its own help
     std::vector<Opt> options;
 };
 
@@ -156,6 +182,8 @@ std::vector<Opt> With(std::vector<Opt> options, std::initializer_list<Opt> more)
     options.insert(options.end(), more);
     return options;
 }
+
+static_assert(kValueBoxes == 7, "read's and poll's help count the values: say how many now");
 
 const std::vector<CommandEntry> &Commands()
 {
@@ -176,9 +204,9 @@ const std::vector<CommandEntry> &Commands()
         {"set",
          Command::Set,
          {"name", "value"},
-         "Write alarm-high, alarm-low, hysteresis or correction.",
-         "Write one setting (alarm-high 1..999, alarm-low 0..999, hysteresis 0..999, "
-         "correction -99..99) and compare the controller's echo with it.",
+         QStringLiteral("Write %1.").arg(OrList(SettingNames())),
+         QStringLiteral("Write one setting (%1) and compare the controller's echo with it.")
+             .arg(SettingRanges()),
          With(kLine, {Opt::Force})},
         {"address",
          Command::Address,
@@ -190,8 +218,10 @@ const std::vector<CommandEntry> &Commands()
          Command::ChangeAddress,
          {"from", "to"},
          "Give the controller at FROM the address TO.",
-         "Give the controller at address FROM the address TO (both 1..250), confirmed by its "
-         "echo.",
+         QStringLiteral("Give the controller at address FROM the address TO (both %1..%2), "
+                        "confirmed by its echo.")
+             .arg(kLowestAddress)
+             .arg(kHighestAddress),
          kLineNoAddress},
         {"info",
          Command::Info,
@@ -220,8 +250,7 @@ QString TopLevelHelp()
         QString synopsis = QString::fromLatin1(entry.name);
         for (const QString &argument : entry.arguments)
             synopsis += QLatin1Char(' ') + argument.toUpper();
-        text +=
-            QStringLiteral("  %1  %2\n").arg(synopsis, -22).arg(QString::fromLatin1(entry.brief));
+        text += QStringLiteral("  %1  %2\n").arg(synopsis, -22).arg(entry.brief);
     }
     text += QStringLiteral(
         "\n'vt480 <command> --help' lists a command's options.\n"
@@ -283,8 +312,7 @@ QString CommandHelp(const CommandEntry &entry)
         left = std::max(left, static_cast<int>(row.first.size()));
     const int indent = 2 + left + 2;
 
-    QString text = usage + Folded(QString::fromLatin1(entry.summary), 0, kWidth) +
-                   QStringLiteral("\n\nOptions:\n");
+    QString text = usage + Folded(entry.summary, 0, kWidth) + QStringLiteral("\n\nOptions:\n");
     for (const auto &row : rows)
         text += QStringLiteral("  ") + row.first.leftJustified(left + 2) +
                 Folded(row.second, indent, kWidth) + QLatin1Char('\n');
@@ -390,10 +418,7 @@ long long WholeNumber(const QString &option, const QString &text, long long lowe
 
 QString BaudList()
 {
-    QStringList rates;
-    for (qint32 baud : ControllerBauds())
-        rates << QString::number(baud);
-    return rates.join(QStringLiteral(", "));
+    return Rates().join(QStringLiteral(", "));
 }
 
 qint32 Baud(const QString &option, const QString &text)
@@ -456,22 +481,20 @@ std::vector<uint8_t> AddressesOf(const QString &range)
     return {addresses.begin(), addresses.end()};
 }
 
-Setting SettingOf(const QString &name)
+int SettingOf(const QString &name)
 {
     for (int k = 0; k < kSettings; ++k) {
-        if (name == QLatin1String(kSettingRanges[k].name))
-            return static_cast<Setting>(k);
+        if (name == SettingName(k))
+            return k;
     }
-    throw UsageError{QStringLiteral("set takes alarm-high, alarm-low, hysteresis or correction, "
-                                    "not '%1'")
-                         .arg(name)};
+    throw UsageError{QStringLiteral("set takes %1, not '%2'").arg(OrList(SettingNames()), name)};
 }
 
 void ReadSetting(Invocation &inv, const QStringList &args, bool force)
 {
     inv.setting = SettingOf(args[0]);
-    const SettingRange &range = kSettingRanges[inv.setting];
-    const QString name = QString::fromLatin1(range.name);
+    const SettingSpec &range = SettingAt(inv.setting);
+    const QString name = SettingName(inv.setting);
     bool ok = false;
     const long long value = args[1].trimmed().toLongLong(&ok, 10);
     if (!ok)
@@ -509,7 +532,7 @@ void ReadPoll(Invocation &inv, const QCommandLineParser &p)
 {
     inv.intervalMs = static_cast<int>(WholeNumber(QStringLiteral("--interval"),
                                                   p.value(QStringLiteral("interval")),
-                                                  kLowestInterval, kHighestInterval));
+                                                  kShortestInterval, kLongestInterval));
     const int lineMs = LineMs(ValuesRead(inv.line.address), inv.line.baud);
     if (inv.intervalMs < lineMs)
         throw UsageError{QStringLiteral("--interval %1 is shorter than a poll's %2 ms on the "
@@ -634,13 +657,15 @@ Parsed Print(const QString &text)
 
 const std::vector<qint32> &ControllerBauds()
 {
-    static const std::vector<qint32> bauds = {2400, 4800, 9600, 19200, 38400};
+    static const std::vector<qint32> bauds(kBaudRates.begin(), kBaudRates.end());
     return bauds;
 }
 
-QString SettingName(Setting setting)
+QString SettingName(int k)
 {
-    return QString::fromLatin1(kSettingRanges[setting].name);
+    const std::string_view english = SettingValue(k).english;
+    return QString::fromLatin1(english.data(), static_cast<qsizetype>(english.size()))
+        .replace(QLatin1Char('_'), QLatin1Char('-'));
 }
 
 Parsed ParseCommandLine(const QStringList &rawArguments)

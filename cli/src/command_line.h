@@ -21,9 +21,6 @@ enum ExitStatus : int {
 enum class Command { Read, Poll, Set, Address, ChangeAddress, Info, Scan };
 enum class Format { Table, Csv, Jsonl };
 
-// The four settings in the order of their registers (0A00 + 2k).
-enum Setting : int { AlarmHigh = 0, AlarmLow = 1, Hysteresis = 2, Correction = 3 };
-
 struct LineOptions
 {
     QString port;   // as given: a device path or COMn
@@ -45,7 +42,7 @@ struct Invocation
     std::optional<long> count; // polls to make; nothing: until stopped
     QString output;            // empty: standard output
 
-    Setting setting = AlarmHigh; // set
+    int setting = 0; // set: the setting's place among the settings, as SettingAt()
     int value = 0;
     uint16_t registerValue = 0;
 
@@ -67,8 +64,8 @@ struct Parsed
 // The rates the controller speaks.
 const std::vector<qint32> &ControllerBauds();
 
-// The name of a setting as the command line spells it ("alarm-high").
-QString SettingName(Setting setting);
+// The name of setting k as the command line spells it ("alarm-high").
+QString SettingName(int k);
 
 // The whole command line, program name first. Every check of the operator's input is made here,
 // before anything touches the line.

@@ -5,6 +5,7 @@
 #include "rows.h"
 
 #include "console/stop_signals.h"
+#include "protocol/byte_span.h"
 #include "protocol/decode.h"
 #include "serial/device_port.h"
 
@@ -28,12 +29,6 @@ namespace {
 // within that.
 constexpr int kScanMarginMs = 50;
 
-std::span<const uint8_t> BytesOf(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
-            static_cast<size_t>(bytes.size())};
-}
-
 void Print(const std::string &text)
 {
     std::fputs(text.c_str(), stdout);
@@ -44,7 +39,7 @@ void Print(const std::string &text)
 std::optional<std::string> DecodedText(const Outcome &outcome, int16_t replyKind,
                                        BoxWrite::Target target)
 {
-    for (const BoxWrite &write : DecodeReply(BytesOf(outcome.bytes), replyKind, "0")) {
+    for (const BoxWrite &write : DecodeReply(ByteSpan(outcome.bytes), replyKind, "0")) {
         if (write.target == target && write.action == BoxWrite::Action::SetText)
             return write.text;
     }
@@ -143,7 +138,7 @@ int Read(Session &session, const Invocation &inv)
     const Outcome outcome = session.ask(ValuesRead(inv.line.address));
     if (!outcome.good())
         return session.fail("register read", inv.line.address, outcome);
-    const Values values = ValuesOf(BytesOf(outcome.bytes));
+    const Values values = ValuesOf(ByteSpan(outcome.bytes));
     switch (inv.format) {
     case Format::Table:
         Print(ValuesText(values));

@@ -1,5 +1,6 @@
 #include "exchange.h"
 
+#include "protocol/byte_span.h"
 #include "protocol/line_timing.h"
 
 #include <QEventLoop>
@@ -99,9 +100,7 @@ void Exchange::send()
     // Whatever came before the request is no part of its reply.
     m_port.discardInput();
     m_port.setReceiveThreshold(static_cast<int>(m_outcome.check.expected));
-    const QByteArray frame(reinterpret_cast<const char *>(m_request.frame.data()),
-                           static_cast<qsizetype>(m_request.frame.size()));
-    const CommResult written = m_port.write(frame);
+    const CommResult written = m_port.write(ToByteArray(m_request.frame));
     if (!written) {
         finish(Outcome::End::PortLost, written.reason);
         return;
@@ -118,9 +117,7 @@ void Exchange::onReceived(const QByteArray &bytes)
     if (!m_busy || m_retrying)
         return;
     m_outcome.bytes += bytes;
-    const auto *data = reinterpret_cast<const uint8_t *>(m_outcome.bytes.constData());
-    m_outcome.check =
-        CheckReply(m_request.frame, {data, static_cast<size_t>(m_outcome.bytes.size())});
+    m_outcome.check = CheckReply(m_request.frame, ByteSpan(m_outcome.bytes));
     switch (m_outcome.check.verdict) {
     case ReplyVerdict::Incomplete:
         // A reply of unknown length could grow without end; no request of ours has one.

@@ -1,5 +1,7 @@
 #include "poll.h"
 
+#include "protocol/byte_span.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -126,8 +128,7 @@ void PollRun::onOutcome(const Outcome &outcome)
     m_counts.count(outcome);
     std::string row;
     if (outcome.good()) {
-        const auto *data = reinterpret_cast<const uint8_t *>(outcome.bytes.constData());
-        row = m_format.good(m_time, ValuesOf({data, static_cast<size_t>(outcome.bytes.size())}));
+        row = m_format.good(m_time, ValuesOf(ByteSpan(outcome.bytes)));
     } else {
         row = m_format.failed(m_time, Reason(outcome));
     }

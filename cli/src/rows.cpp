@@ -68,7 +68,7 @@ std::string JsonPairs(const Values &values)
     std::string out;
     for (size_t i = 0; i < values.size(); ++i) {
         out += ',';
-        out += JsonString(kValueNames[i]);
+        out += JsonString(kValues[i].english);
         out += ':';
         out += values[i];
     }
@@ -79,7 +79,7 @@ std::string JsonPairs(const Values &values)
 
 Request ValuesRead(uint8_t address)
 {
-    return RegisterRead(address, 3, 0, kValueBoxes);
+    return RegisterRead(address, kReadFunction, 0, kValueBoxes);
 }
 
 Values ValuesOf(std::span<const uint8_t> reply)
@@ -98,7 +98,7 @@ std::string ValuesText(const Values &values)
 {
     std::string out;
     for (size_t i = 0; i < values.size(); ++i)
-        out += Padded(kValueNames[i], 12, false) + values[i] + '\n';
+        out += Padded(kValues[i].english, 12, false) + values[i] + '\n';
     return out;
 }
 
@@ -153,13 +153,13 @@ std::string RowFormat::header() const
     switch (m_format) {
     case Format::Table:
         line = Padded("time", kTimeWidth, false);
-        for (const auto name : kValueNames)
-            line += "  " + Padded(name, ColumnWidth(name), true);
+        for (const ValueSpec &value : kValues)
+            line += "  " + Padded(value.english, ColumnWidth(value.english), true);
         break;
     case Format::Csv:
         line = "time";
-        for (const auto name : kValueNames)
-            line += ',' + std::string(name);
+        for (const ValueSpec &value : kValues)
+            line += ',' + std::string(value.english);
         line += ",error";
         break;
     case Format::Jsonl:
@@ -175,7 +175,7 @@ std::string RowFormat::good(const std::string &time, const Values &values) const
     case Format::Table:
         line = Padded(time, kTimeWidth, false);
         for (size_t i = 0; i < values.size(); ++i)
-            line += "  " + Padded(values[i], ColumnWidth(kValueNames[i]), true);
+            line += "  " + Padded(values[i], ColumnWidth(kValues[i].english), true);
         break;
     case Format::Csv:
         line = time;
@@ -198,7 +198,7 @@ std::string RowFormat::failed(const std::string &time, const std::string &reason
         line = Padded(time, kTimeWidth, false) + "  " + reason;
         break;
     case Format::Csv:
-        line = time + std::string(kValueNames.size(), ',') + ',' + CsvField(reason);
+        line = time + std::string(kValues.size(), ',') + ',' + CsvField(reason);
         break;
     case Format::Jsonl:
         line = "{\"time\":" + JsonString(time) + ",\"error\":" + JsonString(reason) + '}';

@@ -12,18 +12,15 @@
 
 namespace vt480::cli {
 
-// The seven values of the register read, in register order, by the names the output gives them.
-inline constexpr std::array<std::string_view, kValueBoxes> kValueNames = {
-    "measured", "relay1", "relay2", "alarm_high", "alarm_low", "hysteresis", "correction"};
-
-// The values as the window shows them ("23.5", "0", "-10").
+// The values as the window shows them ("23.5", "0", "-10"), in register order; the output names
+// each by its English name in kValues.
 using Values = std::array<std::string, kValueBoxes>;
 
-// The register read of the seven values, from register 0, that read and poll make.
+// The register read of every value, from register 0, that read and poll make.
 Request ValuesRead(uint8_t address);
 
-// The values in a good reply to the seven-register read from register 0: one that CheckReply
-// finds good carries all seven.
+// The values in a good reply to the read of every value from register 0: one that CheckReply
+// finds good carries them all.
 Values ValuesOf(std::span<const uint8_t> reply);
 
 // One name and value a line, names aligned.

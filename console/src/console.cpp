@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include "protocol/byte_span.h"
 #include "protocol/frame_check.h"
 #include "protocol/numeric.h"
 #include "protocol/reply_check.h"
@@ -128,12 +129,6 @@ QString PortTip(int n, const PortTarget &target)
                                 .arg(variable);
     return tip;
 #endif
-}
-
-QByteArray BytesOf(const std::array<uint8_t, 8> &frame)
-{
-    return QByteArray(reinterpret_cast<const char *>(frame.data()),
-                      static_cast<qsizetype>(frame.size()));
 }
 
 std::optional<Box> BoxOf(const BoxWrite &write)
@@ -344,8 +339,7 @@ void Console::MSComm1_OnComm()
     // Bytes that arrived since Input belong to no reply the console can still read whole.
     m_comm.setInBufferCount(0);
 
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(received.constData()),
-                                         static_cast<size_t>(received.size()));
+    const std::span<const uint8_t> bytes = ByteSpan(received);
     m_view.ShowHex(HexBox::txtState, QString::fromStdString(ReceivedHex(bytes)));
     // A register read or the device information is shown only from the answer to what was asked:
     // whole, its check holding, from the station asked, to the function asked, with the byte count
@@ -399,7 +393,7 @@ bool Console::Send(const Request &request)
 
     const bool open = m_comm.PortOpen();
     if (open)
-        m_comm.Output(BytesOf(request.frame));
+        m_comm.Output(ToByteArray(request.frame));
     m_view.ShowHex(HexBox::txtCommand, m_state.CmdHex);
     return open;
 }

@@ -1,6 +1,7 @@
 #include "monitor/reading_store.h"
 
 #include "monitor/traffic_text.h"
+#include "protocol/byte_span.h"
 #include "protocol/decode.h"
 #include "protocol/requests.h"
 
@@ -108,12 +109,12 @@ qint64 AlignDown(qint64 ms, qint64 width)
     return (ms % width < 0 ? q - 1 : q) * width;
 }
 
-// The text a value has in the window's box: the measured value in tenths, the others whole.
+// The text a value has in the window's box: a reading in tenths with its decimal, the others whole.
 QString ValueText(int slot, float v)
 {
     if (std::isnan(v))
         return {};
-    if (slot == 0)
+    if (kValues[size_t(slot)].form == ValueForm::Tenths)
         return QString::number(static_cast<double>(v), 'f', 1);
     return QString::number(static_cast<qint64>(std::lround(static_cast<double>(v))));
 }
@@ -122,14 +123,14 @@ QString ValueText(int slot, float v)
 
 std::optional<Reading> ReadingOf(qint64 wallMs, const QByteArray &request, const QByteArray &reply)
 {
+    // A read of input registers (function 4), which the operator may ask for, reads the same.
     if (request.size() < 6 || static_cast<uint8_t>(request[0]) == kAddressReadStation ||
-        (request[1] != 0x03 && request[1] != 0x04))
+        (request[1] != kReadFunction && request[1] != 0x04))
         return std::nullopt;
     Reading reading;
     reading.wallMs = wallMs;
     reading.values = NoValues();
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(reply.constData()),
-                                         static_cast<size_t>(reply.size()));
+    const std::span<const uint8_t> bytes = ByteSpan(reply);
     const std::string start = std::to_string(static_cast<uint8_t>(request[3]));
     for (const BoxWrite &write : DecodeReply(bytes, ReadData, start)) {
         if (write.target != BoxWrite::Target::txtValue ||
@@ -295,9 +296,10 @@ void ReadingStore::addToBuckets(const Reading &reading)
 
 bool WriteReadingsCsv(const ReadingStore &store, QIODevice &out)
 {
-    const QByteArray header =
-        QStringLiteral("时间,测量值,继电器1状态,继电器2状态,报警高值,报警低值,控制回差,校正值\n")
-            .toUtf8();
+    QByteArray header = QByteArrayLiteral("时间");
+    for (const ValueSpec &value : kValues)
+        header += ',' + QByteArray(value.chinese.data(), qsizetype(value.chinese.size()));
+    header += '\n';
     bool ok = out.write(header) == header.size();
     store.forEach([&](const Reading &reading) {
         if (!ok)

@@ -1,5 +1,6 @@
 #include "monitor/traffic_log.h"
 
+#include "protocol/byte_span.h"
 #include "protocol/line_timing.h"
 #include "protocol/reply_check.h"
 
@@ -13,12 +14,6 @@ namespace {
 // How long the line may stay silent inside a reply before the part received is shown incomplete.
 constexpr qint64 kRestOfReplyUs = 500'000;
 constexpr qsizetype kLongestFrame = 256; // a Modbus RTU frame's most bytes
-
-std::span<const uint8_t> BytesOf(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
-            static_cast<size_t>(bytes.size())};
-}
 
 } // namespace
 
@@ -45,7 +40,7 @@ void LineFramer::sent(const Stamp &at, const QByteArray &bytes)
         emit exchangeEnded(m_answered);
 
     m_request = bytes;
-    m_expected = static_cast<int>(ExpectedReplyLength(BytesOf(bytes)));
+    m_expected = static_cast<int>(ExpectedReplyLength(ByteSpan(bytes)));
     m_reply.clear();
     m_answered = false;
 
@@ -158,7 +153,7 @@ void LineFramer::judge(Frame &frame)
     }
     const QByteArray reply = m_reply + frame.bytes;
     frame.joined = frame.joined || !m_reply.isEmpty();
-    const ReplyCheck check = CheckReply(BytesOf(m_request), BytesOf(reply));
+    const ReplyCheck check = CheckReply(ByteSpan(m_request), ByteSpan(reply));
     switch (check.verdict) {
     case ReplyVerdict::Incomplete:
         if (check.expected == 0) {

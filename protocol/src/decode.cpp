@@ -1,5 +1,6 @@
 #include "protocol/decode.h"
 
+#include "protocol/device.h"
 #include "protocol/numeric.h"
 #include "protocol/requests.h"
 
@@ -44,16 +45,21 @@ std::string Tenths(int64_t v)
     return text;
 }
 
-// The text a register value shows in the value box of the given slot.
+// The text a register value shows in the value box of the given slot, in the box's form.
 std::string SlotText(int64_t slot, int64_t v)
 {
-    if (slot == 0) {
+    switch (kValues[static_cast<size_t>(slot)].form) {
+    case ValueForm::Tenths:
         if (v > 20000)
             v -= 65535; // readings below zero count back from 65535, not 65536
         return Tenths(v);
+    case ValueForm::Signed:
+        if (v > 32768)
+            v -= 65536;
+        break;
+    case ValueForm::Whole:
+        break;
     }
-    if (slot >= kFirstSettingValue && v > 32768)
-        v -= 65536;
     return std::to_string(v);
 }
 
@@ -107,10 +113,11 @@ void DecodeChangeAddr(std::span<const uint8_t> b, std::vector<BoxWrite> &out)
 // Eleven bytes, each the code point of one character, as UTF-8.
 void DecodeDevInfo(std::span<const uint8_t> b, std::vector<BoxWrite> &out)
 {
-    if (b.size() < 14)
+    constexpr size_t kFirst = 3; // behind address, function and byte count
+    if (b.size() < kFirst + kDeviceInfoLength)
         return;
     std::string text;
-    for (size_t i = 3; i <= 13; ++i) {
+    for (size_t i = kFirst; i < kFirst + kDeviceInfoLength; ++i) {
         const uint8_t c = b[i];
         if (c < 0x80) {
             text += static_cast<char>(c);

@@ -1,7 +1,7 @@
 #include "protocol/reply_check.h"
 
+#include "protocol/device.h"
 #include "protocol/frame_check.h"
-#include "protocol/requests.h"
 
 namespace vt480 {
 
@@ -65,7 +65,7 @@ size_t ExpectedReplyLength(std::span<const uint8_t> request)
     case 0x05:
     case 0x06:
         return kEchoLength;
-    case 0x26:
+    case kDeviceInfoFunction:
         return kDeviceInfoReplyLength;
     default:
         return 0;

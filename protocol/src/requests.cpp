@@ -32,25 +32,29 @@ Request RegisterRead(uint8_t station, uint8_t function, uint8_t start, uint8_t c
 
 Request AddressRead()
 {
-    return Build({kAddressReadStation, 3, 0, 0, 0, 1}, EchoAddr, 6);
+    return Build({kAddressReadStation, kReadFunction, 0, 0, 0, 1}, EchoAddr, 6);
 }
 
 Request AddressChange(uint8_t current, uint8_t next)
 {
-    return Build({current, 6, 0x0B, 0, 0, next}, ChangeAddr, 6);
+    return Build({current, kWriteFunction, static_cast<uint8_t>(kAddressRegister >> 8),
+                  static_cast<uint8_t>(kAddressRegister & 0xFF), 0, next},
+                 ChangeAddr, 6);
 }
 
 Request SettingWrite(uint8_t station, int k, uint16_t value)
 {
-    const uint16_t reg = kSettingRegisters.at(static_cast<size_t>(k));
-    return Build({station, 6, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF),
-                  static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)},
+    const uint16_t reg = SettingAt(k).reg;
+    return Build({station, kWriteFunction, static_cast<uint8_t>(reg >> 8),
+                  static_cast<uint8_t>(reg & 0xFF), static_cast<uint8_t>(value >> 8),
+                  static_cast<uint8_t>(value & 0xFF)},
                  EchoAddr, 6);
 }
 
 Request DeviceInfoRead(uint8_t station)
 {
-    return Build({station, 0x26, 0, 0, 0, 5}, DevInfo, 16);
+    return Build({station, kDeviceInfoFunction, 0, 0, 0, 5}, DevInfo,
+                 static_cast<int16_t>(kDeviceInfoReplyLength));
 }
 
 } // namespace vt480

@@ -1,5 +1,6 @@
 #include "serial/network_port.h"
 
+#include "protocol/byte_span.h"
 #include "protocol/mbap.h"
 
 #include <QDeadlineTimer>
@@ -126,18 +127,6 @@ void WatchForSilentDrop(QTcpSocket &socket)
 #endif
 }
 
-QByteArray BytesOf(const std::vector<uint8_t> &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
-std::span<const uint8_t> SpanOf(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
-            static_cast<size_t>(bytes.size())};
-}
-
 } // namespace
 
 NetworkPort::NetworkPort(QObject *parent) : Port(parent) {}
@@ -231,13 +220,13 @@ CommResult NetworkPort::write(const QByteArray &bytes)
     QByteArray onSocket = bytes;
     if (m_target.framing == NetworkDevice::Framing::ModbusTcp) {
         const uint16_t transaction = m_transaction + 1;
-        const auto message = MbapFromRtu(SpanOf(bytes), transaction, m_target.unit);
+        const auto message = MbapFromRtu(ByteSpan(bytes), transaction, m_target.unit);
         if (!message)
             return Failure(CommError::WriteFailed, m_device,
                            QStringLiteral("Modbus TCP carries whole requests only; %1 bytes are "
                                           "not one RTU frame with its check")
                                .arg(bytes.size()));
-        onSocket = BytesOf(*message);
+        onSocket = ToByteArray(*message);
         m_transaction = transaction;
         m_awaiting = true;
         m_sent.push_back({onSocket.size(), bytes.size()});
@@ -288,7 +277,7 @@ void NetworkPort::onReadyRead()
 void NetworkPort::takeMessages(bool deliver)
 {
     while (m_open) {
-        const MbapFront front = ReadMbap(SpanOf(m_stream));
+        const MbapFront front = ReadMbap(ByteSpan(m_stream));
         if (front.kind == MbapFront::Kind::Incomplete)
             return;
         if (front.kind == MbapFront::Kind::Invalid) {
@@ -303,7 +292,7 @@ void NetworkPort::takeMessages(bool deliver)
         const MbapMessage &message = front.message;
         if (deliver && m_awaiting && message.transaction == m_transaction) {
             m_awaiting = false;
-            emit received(BytesOf(RtuFromMbap(message)));
+            emit received(ToByteArray(RtuFromMbap(message)));
         } else {
             qCDebug(lcNet) << m_device << "dropped the reply to transaction" << message.transaction
                            << "; awaited" << (m_awaiting ? int(m_transaction) : -1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/device.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QtGlobal>
@@ -12,9 +14,8 @@
 
 namespace vt480 {
 
-// The seven values of a register read, in the order of the window's value boxes: measured value,
-// relay 1, relay 2, alarm high, alarm low, hysteresis, correction.
-inline constexpr int kReadingValues = 7;
+// The values of a register read, one a value box, in the controller's register order.
+inline constexpr int kReadingValues = kValueBoxes;
 
 // One checked register read. A value the read did not reach is NaN.
 struct Reading
@@ -99,8 +100,9 @@ private:
     qint64 m_bucketMs = kFirstBucketMs;
 };
 
-// The CSV of every reading: ISO 8601 time with milliseconds, then the seven values as the window
-// shows them (blank where the read did not reach). False when the device refused a write.
+// The CSV of every reading: ISO 8601 time with milliseconds, then each value as the window shows
+// it (blank where the read did not reach), under the window's names. False when the device
+// refused a write.
 bool WriteReadingsCsv(const ReadingStore &store, QIODevice &out);
 
 } // namespace vt480

@@ -9,9 +9,6 @@
 
 namespace vt480 {
 
-// The device-information reply: address, function, byte count, 11 characters, two check bytes.
-inline constexpr size_t kDeviceInfoReplyLength = 16;
-
 // Whether bytes begin with a whole frame of length bytes whose last two are the CRC-16/MODBUS of
 // the ones before them, low byte first. Bytes behind the frame are not looked at.
 bool HoldsCheckedFrame(std::span<const uint8_t> bytes, size_t length);

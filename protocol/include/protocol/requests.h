@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/device.h"
+
 #include <array>
 #include <cstdint>
 
@@ -23,22 +25,11 @@ struct Request
     friend bool operator==(const Request &, const Request &) = default;
 };
 
-// The registers of the controller's settings, in the order of the window's set buttons: alarm
-// high, alarm low, hysteresis, correction. The register read shows them from value box 3 on.
-inline constexpr std::array<uint16_t, 4> kSettingRegisters = {0x0A00, 0x0A02, 0x0A04, 0x0A06};
-inline constexpr int kSettings = static_cast<int>(kSettingRegisters.size());
-inline constexpr int kFirstSettingValue = 3; // value box of the first setting
-// The value boxes: measured value, the two relay states, then one a setting.
-inline constexpr int kValueBoxes = kFirstSettingValue + kSettings;
-
-// The station the address read goes to: every controller answers it with its own address.
-inline constexpr uint8_t kAddressReadStation = 250;
-
 // The five requests, from body bytes already converted by the caller.
 Request RegisterRead(uint8_t station, uint8_t function, uint8_t start, uint8_t count);
 Request AddressRead();
 Request AddressChange(uint8_t current, uint8_t next);
-Request SettingWrite(uint8_t station, int k, uint16_t value); // k indexes kSettingRegisters
+Request SettingWrite(uint8_t station, int k, uint16_t value); // setting k, as SettingAt(k)
 Request DeviceInfoRead(uint8_t station);
 
 } // namespace vt480

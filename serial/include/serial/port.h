@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
+#include <span>
 
 namespace vt480 {
 
@@ -59,5 +61,12 @@ signals:
     void eventOccurred(vt480::PortEvent event);
     void bytesWritten(qint64 bytes); // the system took that many bytes for the line
 };
+
+// Bytes as a port takes them; the protocol's side of the bridge is ByteSpan.
+inline QByteArray ToByteArray(std::span<const uint8_t> bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
 
 } // namespace vt480
