@@ -21,15 +21,19 @@ const QString kBadStation = QStringLiteral("你输入的设备地址格式有误
 const QString kBadFunction = QStringLiteral("你输入的功能码格式有误!");
 const QString kBadLength = QStringLiteral("你输入的数据长度格式有误!");
 const QString kBadStart = QStringLiteral("你输入的起始地址格式有误!");
-const QString kLengthRange = QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-15!");
+const QString kLengthRange =
+    QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-%1!").arg(kHoldingRegisters);
 const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
-const QString kBadInterval =
-    QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+const QString kBadInterval = QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为%1-%2!")
+                                 .arg(kShortestInterval)
+                                 .arg(kLongestInterval);
 const QString kBadValue = QStringLiteral("你输入的值有误，请输入0-9的数据，不能含字母！");
 const QString kBadCurrentAddress = QStringLiteral("你输入的原设备地址格式有误!");
 const QString kBadTargetAddress = QStringLiteral("你输入的目标设备地址格式有误!");
-const QString kAddressZero = QStringLiteral("请指定正确的设备地址，正确值范围为1-250");
-const QString kAddressRange = QStringLiteral("请指定正确的设备地址，正确值范围为1-250!");
+const QString kAddressZero = QStringLiteral("请指定正确的设备地址，正确值范围为%1-%2")
+                                 .arg(kLowestAddress)
+                                 .arg(kHighestAddress);
+const QString kAddressRange = kAddressZero + QLatin1Char('!');
 
 constexpr int kLastSearchedEntry = 23; // start-up looks for its entries among positions 0 .. 23
 constexpr int16_t kBinaryInput = 1;
@@ -189,17 +193,19 @@ void Console::Form_Load()
 {
     m_view.SetText(Box::txtStationID, QStringLiteral("1"));
 
-    m_view.SetEntries(List::Combo2,
-                      {QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
-                       QStringLiteral("19200"), QStringLiteral("38400")});
+    QStringList rates;
+    for (const int32_t baud : kBaudRates)
+        rates << QString::number(baud);
+    m_view.SetEntries(List::Combo2, rates);
 
     m_state.CommNum = 1;
-    m_view.SetText(Box::txtDataLength, QStringLiteral("7"));
+    m_view.SetText(Box::txtDataLength, QString::number(kValueBoxes)); // a read of every value
     m_view.SetText(Box::txtStationID, QStringLiteral("1"));
-    m_state.CommRate = 9600;
+    m_state.CommRate = kDefaultBaud;
 
     // Selecting the entry runs the baud list's handler at once, nested here.
-    const int rate = m_view.FindEntry(List::Combo2, QStringLiteral("9600"), kLastSearchedEntry);
+    const int rate =
+        m_view.FindEntry(List::Combo2, QString::number(kDefaultBaud), kLastSearchedEntry);
     if (rate >= 0)
         m_view.SelectEntry(List::Combo2, rate);
 
@@ -425,7 +431,7 @@ void Console::comDoOnce_Click()
         return;
     }
     const auto count = RoundDown(*length);
-    if (!count || *count < 1 || *count > 15) {
+    if (!count || *count < 1 || *count > kHoldingRegisters) {
         Show(kLengthRange);
         return;
     }
@@ -464,12 +470,12 @@ void Console::cmdOneM_Click()
 
     const auto interval = NumberOf(m_view.Text(Box::txtTimerSet));
     const auto floor = interval ? RoundDown(*interval) : std::nullopt;
-    if (!floor || *floor < 50 || *floor > 60000) {
+    if (!floor || *floor < kShortestInterval || *floor > kLongestInterval) {
         Show(kBadInterval);
         return;
     }
     m_state.CycleOn = true;
-    // 50 .. 60000.99 rounds to 50 .. 60001, always an interval the timer takes.
+    // The range's ends and a fraction round to intervals the timer always takes.
     m_timer2.setInterval(static_cast<int>(RoundHalfEven(*interval).value_or(*floor)));
     m_timer2.setEnabled(true);
 }
@@ -559,7 +565,7 @@ void Console::cmdChangeID_Click()
         Show(kAddressZero);
         return;
     }
-    if (!b || *b > 250 || *b < 0) {
+    if (!b || *b > kHighestAddress || *b < kLowestAddress) {
         Show(kAddressRange);
         return;
     }

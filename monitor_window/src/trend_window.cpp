@@ -23,8 +23,9 @@ constexpr int kRefreshMs = 500;
 constexpr int kColumns = 600; // buckets across the view: each gives its least and greatest
 constexpr qint64 kSpanMs[] = {60'000, 600'000, 3'600'000, 0};
 
-const char *const kNames[] = {"测量值", "报警高值", "报警低值", "继电器1状态", "继电器2状态"};
-constexpr int kValueOf[] = {0, 3, 4, 1, 2}; // which of the reading's seven values each line shows
+// The value each line shows, by its place among the reading's values; the line takes its name.
+constexpr int kValueOf[] = {ValueName::Measured, ValueName::AlarmHigh, ValueName::AlarmLow,
+                            ValueName::Relay1, ValueName::Relay2};
 const QColor kColours[] = {QColor(0, 90, 200), QColor(210, 0, 0), QColor(230, 130, 0),
                            QColor(0, 150, 60), QColor(140, 60, 170)};
 
@@ -119,7 +120,8 @@ TrendWindow::TrendWindow(const ReadingStore &store, QWidget *parent)
     chart->addAxis(m_relays, Qt::AlignRight);
     for (int line = 0; line < Lines; ++line) {
         auto *series = new QLineSeries;
-        series->setName(QString::fromUtf8(kNames[line]));
+        const std::string_view name = kValues[size_t(kValueOf[line])].chinese;
+        series->setName(QString::fromUtf8(name.data(), qsizetype(name.size())));
         QPen pen(kColours[line]);
         pen.setWidthF(line == Measured ? 2.0 : 1.5);
         if (line == AlarmHigh || line == AlarmLow)

@@ -8,17 +8,9 @@ namespace vt480::sim {
 
 namespace {
 
-constexpr uint8_t ReadHolding = 0x03;
-constexpr uint8_t WriteSingle = 0x06;
-constexpr uint8_t DeviceInfo = 0x26;
-
 constexpr uint8_t IllegalFunction = 0x01;
 constexpr uint8_t IllegalAddress = 0x02;
 constexpr uint8_t IllegalValue = 0x03;
-
-constexpr uint16_t SettingsBase =
-    0x0A00; // alarm high, alarm low, hysteresis, correction: every 2nd
-constexpr uint16_t AddressRegister = 0x0B00;
 
 // The display range of the measured value, in tenths.
 constexpr int MeasuredMin = -9999;
@@ -39,8 +31,8 @@ void PutWord(Bytes &frame, uint16_t word)
 
 std::string InfoText(std::string_view text)
 {
-    std::string info(text.substr(0, InfoSize));
-    info.resize(InfoSize, ' ');
+    std::string info(text.substr(0, kDeviceInfoLength));
+    info.resize(kDeviceInfoLength, ' ');
     return info;
 }
 
@@ -58,37 +50,31 @@ void Controller::setSensor(int tenths)
 
 int Controller::measured() const
 {
-    return std::clamp(m_sensor + m_settings.correction, MeasuredMin, MeasuredMax);
+    return std::clamp(m_sensor + m_settings.of(Correction), MeasuredMin, MeasuredMax);
 }
 
 uint16_t Controller::holdingRegister(int index) const
 {
     switch (index) {
-    case 0: {
+    case Measured: {
         // Negative values count back from 65535, so -0.1 is FFFE and -10.0 is FF9B.
         const int value = measured();
         return static_cast<uint16_t>(value >= 0 ? value : 65535 + value);
     }
-    case 1:
+    case Relay1:
         return m_relay1 ? 1 : 0;
-    case 2:
+    case Relay2:
         return m_relay2 ? 1 : 0;
-    case 3:
-        return static_cast<uint16_t>(m_settings.alarmHigh);
-    case 4:
-        return static_cast<uint16_t>(m_settings.alarmLow);
-    case 5:
-        return static_cast<uint16_t>(m_settings.hysteresis);
-    case 6:
-        return static_cast<uint16_t>(m_settings.correction);
     default:
+        if (index >= kFirstSettingValue && index < kValueBoxes)
+            return static_cast<uint16_t>(m_settings.of(index));
         return 0;
     }
 }
 
 bool Controller::accepts(const ParsedRequest &request) const
 {
-    return request.address == m_address || request.address == AnyAddress;
+    return request.address == m_address || request.address == kAddressReadStation;
 }
 
 std::optional<Bytes> Controller::respond(const ParsedRequest &request)
@@ -97,17 +83,17 @@ std::optional<Bytes> Controller::respond(const ParsedRequest &request)
         return std::nullopt;
     Bytes reply;
     switch (request.function) {
-    case ReadHolding:
+    case kReadFunction:
         reply = readRegisters(request.reg, request.value);
         break;
-    case WriteSingle:
+    case kWriteFunction:
         reply = writeRegister(request);
         break;
-    case DeviceInfo:
-        reply.reserve(3 + InfoSize + 2);
+    case kDeviceInfoFunction:
+        reply.reserve(kDeviceInfoReplyLength);
         reply.push_back(m_address);
-        reply.push_back(DeviceInfo);
-        reply.push_back(static_cast<uint8_t>(InfoSize));
+        reply.push_back(kDeviceInfoFunction);
+        reply.push_back(static_cast<uint8_t>(kDeviceInfoLength));
         for (char c : m_info)
             reply.push_back(static_cast<uint8_t>(c));
         break;
@@ -121,9 +107,9 @@ std::optional<Bytes> Controller::respond(const ParsedRequest &request)
 
 Bytes Controller::readRegisters(uint16_t start, uint16_t count) const
 {
-    if (count < 1 || start + count > RegisterCount)
-        return exception(ReadHolding, IllegalAddress);
-    Bytes reply{m_address, ReadHolding, static_cast<uint8_t>(2 * count)};
+    if (count < 1 || start + count > kHoldingRegisters)
+        return exception(kReadFunction, IllegalAddress);
+    Bytes reply{m_address, kReadFunction, static_cast<uint8_t>(2 * count)};
     for (int i = start; i < start + count; ++i)
         PutWord(reply, holdingRegister(i));
     return reply;
@@ -132,34 +118,24 @@ Bytes Controller::readRegisters(uint16_t start, uint16_t count) const
 Bytes Controller::writeRegister(const ParsedRequest &request)
 {
     // The echo goes out before a new address takes effect, so it carries the old one.
-    Bytes echo{m_address, WriteSingle};
+    Bytes echo{m_address, kWriteFunction};
     PutWord(echo, request.reg);
     PutWord(echo, request.value);
 
-    const auto value = static_cast<int16_t>(request.value);
-    switch (request.reg) {
-    case SettingsBase:
-        m_settings.alarmHigh = value;
-        break;
-    case SettingsBase + 2:
-        m_settings.alarmLow = value;
-        break;
-    case SettingsBase + 4:
-        m_settings.hysteresis = value;
-        break;
-    case SettingsBase + 6:
-        m_settings.correction = value;
-        break;
-    case AddressRegister:
+    if (request.reg == kAddressRegister) {
         if (request.value < AddressMin || request.value > AddressMax)
-            return exception(WriteSingle, IllegalValue);
+            return exception(kWriteFunction, IllegalValue);
         m_address = static_cast<uint8_t>(request.value);
         return echo;
-    default:
-        return exception(WriteSingle, IllegalAddress);
     }
-    updateRelays();
-    return echo;
+    for (int k = 0; k < kSettings; ++k) {
+        if (request.reg == SettingAt(k).reg) {
+            m_settings.set(kFirstSettingValue + k, static_cast<int16_t>(request.value));
+            updateRelays();
+            return echo;
+        }
+    }
+    return exception(kWriteFunction, IllegalAddress);
 }
 
 Bytes Controller::exception(uint8_t function, uint8_t code) const
@@ -170,14 +146,16 @@ Bytes Controller::exception(uint8_t function, uint8_t code) const
 void Controller::updateRelays()
 {
     const int value = measured();
-    const int band = std::max<int>(0, m_settings.hysteresis);
-    if (!m_relay1 && value >= m_settings.alarmHigh)
+    const int band = std::max<int>(0, m_settings.of(Hysteresis));
+    const int high = m_settings.of(AlarmHigh);
+    const int low = m_settings.of(AlarmLow);
+    if (!m_relay1 && value >= high)
         m_relay1 = true;
-    else if (m_relay1 && value < m_settings.alarmHigh - band)
+    else if (m_relay1 && value < high - band)
         m_relay1 = false;
-    if (!m_relay2 && value <= m_settings.alarmLow)
+    if (!m_relay2 && value <= low)
         m_relay2 = true;
-    else if (m_relay2 && value > m_settings.alarmLow + band)
+    else if (m_relay2 && value > low + band)
         m_relay2 = false;
 }
 

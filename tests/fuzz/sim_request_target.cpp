@@ -73,7 +73,8 @@ void CheckController(std::span<const uint8_t> bodies, uint8_t address)
 
         const uint8_t before = controller.address();
         const auto reply = controller.respond(*request);
-        const bool addressed = request->address == before || request->address == sim::AnyAddress;
+        const bool addressed =
+            request->address == before || request->address == kAddressReadStation;
         FUZZ_CHECK(reply.has_value() == addressed);
         if (!reply)
             continue;
@@ -105,16 +106,16 @@ void CheckController(std::span<const uint8_t> bodies, uint8_t address)
             const auto value = static_cast<int16_t>(request->value);
             switch (request->reg) {
             case 0x0A00:
-                FUZZ_CHECK(controller.settings().alarmHigh == value);
+                FUZZ_CHECK(controller.settings().of(AlarmHigh) == value);
                 break;
             case 0x0A02:
-                FUZZ_CHECK(controller.settings().alarmLow == value);
+                FUZZ_CHECK(controller.settings().of(AlarmLow) == value);
                 break;
             case 0x0A04:
-                FUZZ_CHECK(controller.settings().hysteresis == value);
+                FUZZ_CHECK(controller.settings().of(Hysteresis) == value);
                 break;
             case 0x0A06:
-                FUZZ_CHECK(controller.settings().correction == value);
+                FUZZ_CHECK(controller.settings().of(Correction) == value);
                 break;
             case 0x0B00:
                 FUZZ_CHECK(controller.address() == request->value);

@@ -163,7 +163,7 @@ TEST_F(ControllerTest, IgnoresRequestsForOtherAddresses)
         SCOPED_TRACE(body);
         EXPECT_EQ(ask(body), std::nullopt);
     }
-    EXPECT_EQ(controller.settings().alarmHigh, 300);
+    EXPECT_EQ(controller.settings().of(AlarmHigh), 300);
 }
 
 TEST_F(ControllerTest, SettingWritesEchoAndReadBackInTwosComplement)
@@ -189,10 +189,10 @@ TEST_F(ControllerTest, SettingWritesEchoAndReadBackInTwosComplement)
         const std::string read = "01 03 00 0" + std::to_string(c.index) + " 00 01";
         EXPECT_EQ(Text(ask(read)), Text(Framed(std::string("01 03 02 ") + c.readBack)));
     }
-    EXPECT_EQ(controller.settings().alarmHigh, 999);
-    EXPECT_EQ(controller.settings().alarmLow, -100);
-    EXPECT_EQ(controller.settings().hysteresis, 10);
-    EXPECT_EQ(controller.settings().correction, -10);
+    EXPECT_EQ(controller.settings().of(AlarmHigh), 999);
+    EXPECT_EQ(controller.settings().of(AlarmLow), -100);
+    EXPECT_EQ(controller.settings().of(Hysteresis), 10);
+    EXPECT_EQ(controller.settings().of(Correction), -10);
 }
 
 TEST_F(ControllerTest, MeasuredValueCarriesTheCorrectionAndCountsNegativesBackFrom65535)
@@ -210,7 +210,7 @@ TEST_F(ControllerTest, MeasuredValueCarriesTheCorrectionAndCountsNegativesBackFr
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sensor);
-        Controller controller(1, "", Settings{.correction = c.correction});
+        Controller controller(1, "", Settings().set(Correction, c.correction));
         controller.setSensor(c.sensor);
         EXPECT_EQ(controller.holdingRegister(0), c.reg);
     }

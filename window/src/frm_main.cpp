@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -39,7 +40,18 @@ const QColor kBackground(224, 224, 224);
 const QColor kHintRed(255, 0, 0);
 const QColor kLinkBlue(0, 0, 255);
 
-enum class Kind { Group, Label, Combo, Panel, Image, Button, Text, MultiLineText, Line };
+enum class Kind {
+    Group,
+    Label,
+    Combo,
+    Panel,
+    Image,
+    Button,
+    Text,
+    MultiLineText,
+    Line,
+    ValueRows, // the place of the value rows in the creation order
+};
 
 enum Flag : unsigned {
     Plain = 0,
@@ -160,51 +172,8 @@ const ControlRow kControls[] = {
     {"cmdChangeID", To<&frmMain::cmdChangeID>, Kind::Button, "Frame12", "执行", 5160, 360, 1215,
      375},
 
-    // Data and parameter query: seven value rows, four of them with a set button and a hint.
-    {"lblDanWei(2)", nullptr, Kind::Label, "Frame3", "测量值", kRowLabel, 360, 1395, 255,
-     Transparent},
-    {"txtValue(0)", ToSlot<&frmMain::txtValue, 0>, Kind::Text, "Frame3", "0", kRowBox, 360, 1000,
-     270, Centred},
-    {"lblDanWei(1)", nullptr, Kind::Label, "Frame3", "继电器1状态", kRowLabel, 720, 1395, 255,
-     Transparent},
-    {"txtValue(1)", ToSlot<&frmMain::txtValue, 1>, Kind::Text, "Frame3", "0", kRowBox, 720, 1000,
-     270, Centred},
-    {"lblDanWei(8)", nullptr, Kind::Label, "Frame3", "继电器2状态", kRowLabel, 1080, 1395, 255,
-     Transparent},
-    {"txtValue(2)", ToSlot<&frmMain::txtValue, 2>, Kind::Text, "Frame3", "0", kRowBox, 1080, 1000,
-     270, Centred},
-    {"lblDanWei(11)", nullptr, Kind::Label, "Frame3", "报警高值", kRowLabel, 1440, 1395, 255,
-     Transparent},
-    {"txtValue(3)", ToSlot<&frmMain::txtValue, 3>, Kind::Text, "Frame3", "0", kRowBox, 1440, 1000,
-     270, Centred},
-    {"cmdSet(0)", ToSlot<&frmMain::cmdSet, 0>, Kind::Button, "Frame3", "设置", kRowSet, 1440, 855,
-     275},
-    {"Label2(13)", nullptr, Kind::Label, "Frame3", "值范围为：1到999", kRowHint, 1440, 2175, 255,
-     Red},
-    {"lblDanWei(4)", nullptr, Kind::Label, "Frame3", "报警低值", kRowLabel, 1800, 1395, 255,
-     Transparent},
-    {"txtValue(4)", ToSlot<&frmMain::txtValue, 4>, Kind::Text, "Frame3", "0", kRowBox, 1800, 1000,
-     270, Centred},
-    {"cmdSet(1)", ToSlot<&frmMain::cmdSet, 1>, Kind::Button, "Frame3", "设置", kRowSet, 1800, 855,
-     275},
-    {"Label2(14)", nullptr, Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 1800, 2175, 255,
-     Red},
-    {"lblDanWei(13)", nullptr, Kind::Label, "Frame3", "控制回差", kRowLabel, 2160, 1395, 255,
-     Transparent},
-    {"txtValue(5)", ToSlot<&frmMain::txtValue, 5>, Kind::Text, "Frame3", "0", kRowBox, 2160, 1000,
-     270, Centred},
-    {"cmdSet(2)", ToSlot<&frmMain::cmdSet, 2>, Kind::Button, "Frame3", "设置", kRowSet, 2160, 855,
-     275},
-    {"Label2(4)", nullptr, Kind::Label, "Frame3", "值范围为：0到999", kRowHint, 2160, 2175, 255,
-     Red},
-    {"lblDanWei(0)", nullptr, Kind::Label, "Frame3", "校 正 值", kRowLabel, 2520, 1395, 255,
-     Transparent},
-    {"txtValue(6)", ToSlot<&frmMain::txtValue, 6>, Kind::Text, "Frame3", "0", kRowBox, 2520, 1000,
-     270, Centred},
-    {"cmdSet(3)", ToSlot<&frmMain::cmdSet, 3>, Kind::Button, "Frame3", "设置", kRowSet, 2520, 855,
-     275},
-    {"Label2(1)", nullptr, Kind::Label, "Frame3", "值范围为：-99到99", kRowHint, 2520, 2175, 255,
-     Red},
+    // Data and parameter query: a row for each value (kValueRows), then the cycle's controls.
+    {"", nullptr, Kind::ValueRows, "Frame3", "", 0, 0, 0, 0},
 
     {"Line2", nullptr, Kind::Line, "Frame3", "", 0, 3000, 6720, 3000},
     {"Label8(4)", nullptr, Kind::Label, "Frame3", "定时时长(ms)", 240, 3480, 1215, 255},
@@ -235,6 +204,40 @@ const ControlRow kControls[] = {
     {"Label1(4)", nullptr, Kind::Label, "", "产品手册及资料下载地址", 120, 6120, 2295, 255, Red},
     {"lblurl", To<&frmMain::lblurl>, Kind::Label, "", "", 2520, 6120, 0, 0, Link},
 };
+
+// The row of each value in Frame3, in the order of kValues: the name and top of its caption
+// label, and for a setting the name of the range hint beside its set button. The caption is the
+// value's name unless the row spells it otherwise. Each row holds the caption, the value box
+// txtValue(k) and, for setting j, the button cmdSet(j) and the hint.
+struct ValueRow
+{
+    const char *label;
+    int top;
+    const char *hint = nullptr;
+    const char *caption = nullptr;
+};
+
+constexpr ValueRow kValueRows[] = {
+    {"lblDanWei(2)", 360},
+    {"lblDanWei(1)", 720},
+    {"lblDanWei(8)", 1080},
+    {"lblDanWei(11)", 1440, "Label2(13)"},
+    {"lblDanWei(4)", 1800, "Label2(14)"},
+    {"lblDanWei(13)", 2160, "Label2(4)"},
+    // Spaced out to stand as wide as the four-character names above it.
+    {"lblDanWei(0)", 2520, "Label2(1)", "校 正 值"},
+};
+static_assert(std::size(kValueRows) == kValueBoxes, "one row of the window for each value");
+
+consteval bool HintsOnSettings()
+{
+    for (int k = 0; k < kValueBoxes; ++k) {
+        if ((kValueRows[k].hint != nullptr) != kValues[static_cast<size_t>(k)].setting.has_value())
+            return false;
+    }
+    return true;
+}
+static_assert(HintsOnSettings(), "a range hint on the row of each setting, and only there");
 
 // The combo boxes are only 57 pixels wide; a narrower drop-down button leaves their text room.
 class CompactComboStyle : public QProxyStyle
@@ -453,6 +456,8 @@ QWidget *Make(const ControlRow &row, QWidget *parent, const Styles &styles)
     case Kind::Line:
         return new LineShape(QPoint(Pixels(row.left), Pixels(row.top)),
                              QPoint(Pixels(row.width), Pixels(row.height)), parent);
+    case Kind::ValueRows:
+        break;
     }
     return nullptr;
 }
@@ -481,7 +486,7 @@ void frmMain::build()
 {
     auto *comboStyle = new CompactComboStyle(QStyleFactory::create(style()->name()));
     auto *groupStyle = new GroupGroundStyle(QStyleFactory::create(style()->name()));
-    for (const ControlRow &row : kControls) {
+    const auto place = [&](const ControlRow &row) {
         QWidget *parent = *row.parent ? m_controls.value(QString::fromLatin1(row.parent)) : this;
         Q_ASSERT_X(parent, "frmMain", row.name);
         QWidget *control = Make(row, parent, Styles{comboStyle, groupStyle});
@@ -498,6 +503,37 @@ void frmMain::build()
         m_controls.insert(name, control);
         if (row.bind)
             row.bind(*this, control);
+        return control;
+    };
+    for (const ControlRow &row : kControls) {
+        if (row.kind != Kind::ValueRows) {
+            place(row);
+            continue;
+        }
+        for (int k = 0; k < kValueBoxes; ++k) {
+            const ValueRow &at = kValueRows[k];
+            const ValueSpec &value = kValues[static_cast<size_t>(k)];
+            const std::string caption = at.caption ? at.caption : std::string(value.chinese);
+            place({at.label, nullptr, Kind::Label, row.parent, caption.c_str(), kRowLabel, at.top,
+                   1395, 255, Transparent});
+            const std::string box = "txtValue(" + std::to_string(k) + ")";
+            txtValue[static_cast<size_t>(k)] =
+                As<QLineEdit>(place({box.c_str(), nullptr, Kind::Text, row.parent, "0", kRowBox,
+                                     at.top, 1000, 270, Centred}));
+            if (!value.setting)
+                continue;
+            const int j = k - kFirstSettingValue;
+            const std::string button = "cmdSet(" + std::to_string(j) + ")";
+            cmdSet[static_cast<size_t>(j)] =
+                As<QPushButton>(place({button.c_str(), nullptr, Kind::Button, row.parent, "设置",
+                                       kRowSet, at.top, 855, 275}));
+            const std::string hint = QStringLiteral("值范围为：%1到%2")
+                                         .arg(value.setting->lowest)
+                                         .arg(value.setting->highest)
+                                         .toStdString();
+            place({at.hint, nullptr, Kind::Label, row.parent, hint.c_str(), kRowHint, at.top, 2175,
+                   255, Red});
+        }
     }
     comboStyle->setParent(this); // owned last, so they outlive the boxes that use them
     groupStyle->setParent(this);

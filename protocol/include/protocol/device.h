@@ -44,9 +44,9 @@ struct ValueSpec
 // Every value, in register order. The settings come last, one after the other, in the order of
 // their registers and of the window's set buttons.
 inline constexpr std::array kValues = {
-    ValueSpec{"测量值", "measured", ValueForm::Tenths},
-    ValueSpec{"继电器1状态", "relay1", ValueForm::Whole},
-    ValueSpec{"继电器2状态", "relay2", ValueForm::Whole},
+    ValueSpec{"测量值", "measured", ValueForm::Tenths, std::nullopt},
+    ValueSpec{"继电器1状态", "relay1", ValueForm::Whole, std::nullopt},
+    ValueSpec{"继电器2状态", "relay2", ValueForm::Whole, std::nullopt},
     ValueSpec{"报警高值", "alarm_high", ValueForm::Signed, SettingSpec{0x0A00, 1, 999}},
     ValueSpec{"报警低值", "alarm_low", ValueForm::Signed, SettingSpec{0x0A02, 0, 999}},
     ValueSpec{"控制回差", "hysteresis", ValueForm::Signed, SettingSpec{0x0A04, 0, 999}},

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "protocol/device.h"
 #include "sim/request.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,28 +11,32 @@
 
 namespace vt480::sim {
 
-// The fixed address of the address read: a controller answers it whatever its own address is.
-constexpr uint8_t AnyAddress = 250;
-constexpr int RegisterCount = 15; // holding registers 0 .. 14
-constexpr size_t InfoSize = 11;   // characters of the device-information text
-
-// The four settings, in the units the controller keeps them: alarm high, alarm low and the
-// correction value in tenths of a degree, like the measured value; the hysteresis too.
-struct Settings
+// The settings, in the units the controller keeps them and in the order of their registers:
+// alarm high, alarm low and the correction value in tenths of a degree, like the measured value;
+// the hysteresis too.
+class Settings
 {
-    int16_t alarmHigh = 300;
-    int16_t alarmLow = 100;
-    int16_t hysteresis = 5;
-    int16_t correction = 0;
+public:
+    // The setting shown in value box `value` (AlarmHigh, AlarmLow, ...).
+    int16_t of(int value) const { return m_values[index(value)]; }
+    Settings &set(int value, int16_t v)
+    {
+        m_values[index(value)] = v;
+        return *this;
+    }
+
+private:
+    static size_t index(int value) { return static_cast<size_t>(value - kFirstSettingValue); }
+    std::array<int16_t, kSettings> m_values = {300, 100, 5, 0};
 };
 
-// The controller's registers and its answers to requests.
-//  0 measured value (tenths, correction applied; a negative x is sent as 65535 - |x|)
-//  1 relay 1, on at alarm high, off again below alarm high - hysteresis
-//  2 relay 2, on at alarm low, off again above alarm low + hysteresis
-//  3 .. 6 alarm high, alarm low, hysteresis, correction value (16-bit two's complement)
-//  7 .. 14 read as 0
-// Function 6 writes the settings at 0A00, 0A02, 0A04, 0A06 and the bus address at 0B00;
+// The controller's registers, as protocol/device.h describes them, and its answers to requests.
+//  Measured: the measured value (tenths, correction applied; a negative x is sent as 65535 - |x|)
+//  Relay1: on at alarm high, off again below alarm high - hysteresis
+//  Relay2: on at alarm low, off again above alarm low + hysteresis
+//  the settings from kFirstSettingValue on (16-bit two's complement)
+//  the rest of the kHoldingRegisters read as 0
+// Function 6 writes the settings at their registers and the bus address at kAddressRegister;
 // function 26 hex reads the device-information text.
 class Controller
 {
@@ -70,7 +76,7 @@ private:
     bool m_relay2 = false;
 };
 
-// The info text as sent: cut or padded with blanks to 11 characters.
+// The info text as sent: cut or padded with blanks to its kDeviceInfoLength characters.
 std::string InfoText(std::string_view text);
 
 } // namespace vt480::sim
