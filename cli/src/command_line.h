@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/device.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -25,7 +27,7 @@ struct LineOptions
 {
     QString port;   // as given: a device path or COMn
     QString device; // the device it names; empty: a COM number that opens nothing now
-    qint32 baud = 9600;
+    qint32 baud = kDefaultBaud;
     uint8_t address = 1;
     std::optional<int> timeoutMs; // nothing: the reply's line time and a margin
     int retries = 0;

@@ -130,7 +130,7 @@ private:
     const LineOptions &m_line;
     std::unique_ptr<Port> m_port;
     std::unique_ptr<Exchange> m_exchange;
-    qint32 m_baud = 9600;
+    qint32 m_baud = kDefaultBaud;
 };
 
 int Read(Session &session, const Invocation &inv)
@@ -225,7 +225,7 @@ int Scan(Session &session, const Invocation &inv)
         std::set<uint8_t> here;
         const Outcome reply = session.ask(AddressRead(), kScanMarginMs);
         if (reply.end == Outcome::End::PortLost)
-            return session.fail("address read", 250, reply);
+            return session.fail("address read", kAddressReadStation, reply);
         if (reply.good()) {
             here.insert(static_cast<uint8_t>(reply.bytes[0]));
         } else if (reply.check.received > 0) {
@@ -236,7 +236,8 @@ int Scan(Session &session, const Invocation &inv)
         for (const uint8_t address : inv.addresses) {
             if (here.count(address))
                 continue;
-            const Outcome o = session.ask(RegisterRead(address, 3, 0, 1), kScanMarginMs);
+            const Outcome o =
+                session.ask(RegisterRead(address, kReadFunction, 0, 1), kScanMarginMs);
             if (o.end == Outcome::End::PortLost)
                 return session.fail("register read", address, o);
             // A refusal is an answer too: a device is there.

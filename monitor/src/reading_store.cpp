@@ -17,7 +17,9 @@ namespace {
 
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 constexpr size_t kChunkBytes = 64 * 1024;
-constexpr uint8_t kPresenceFollows = 0x80;
+// A reading's head: a bit a value, and above them the flag that the set of values present changed.
+constexpr uint32_t kPresenceFollows = 1u << kReadingValues;
+static_assert(kReadingValues < 32, "the packer keeps a bit a value, and its flag, in 32 bits");
 
 std::array<float, kReadingValues> NoValues()
 {
@@ -206,8 +208,9 @@ void ReadingStore::add(const Reading &reading)
 }
 
 // Each chunk starts from zeroes, so that the oldest can go without the rest losing their base.
-// A reading: the time since the last one, a byte of which values changed (its top bit: a byte
-// of which are present follows), then the change of each changed value.
+// A reading: the time since the last one, a number of which values changed (its bit above theirs:
+// a number of which are present follows), then the change of each changed value. With seven
+// values the head is one byte, unless the values present changed.
 void ReadingStore::archive(const Reading &reading)
 {
     if (m_chunks.empty() || m_chunks.back().bytes.size() >= kChunkBytes) {
@@ -220,21 +223,21 @@ void ReadingStore::archive(const Reading &reading)
     Chunk &chunk = m_chunks.back();
     const size_t before = chunk.bytes.size();
 
-    uint8_t present = 0;
-    uint8_t changed = 0;
+    uint32_t present = 0;
+    uint32_t changed = 0;
     std::array<int32_t, kReadingValues> tenths{};
     for (int i = 0; i < kReadingValues; ++i) {
         if (std::isnan(reading.values[size_t(i)]))
             continue;
-        present |= uint8_t(1u << i);
+        present |= 1u << i;
         tenths[size_t(i)] = Tenths(reading.values[size_t(i)]);
         if (tenths[size_t(i)] != m_lastTenths[size_t(i)])
-            changed |= uint8_t(1u << i);
+            changed |= 1u << i;
     }
     PutSigned(chunk.bytes, reading.wallMs - m_lastMs);
-    chunk.bytes.push_back(changed | (present != m_lastPresent ? kPresenceFollows : 0));
+    PutVarint(chunk.bytes, changed | (present != m_lastPresent ? kPresenceFollows : 0));
     if (present != m_lastPresent)
-        chunk.bytes.push_back(present);
+        PutVarint(chunk.bytes, present);
     for (int i = 0; i < kReadingValues; ++i) {
         if (changed & (1u << i)) {
             PutSigned(chunk.bytes, int64_t(tenths[size_t(i)]) - m_lastTenths[size_t(i)]);
@@ -260,13 +263,13 @@ void ReadingStore::forEach(const std::function<void(const Reading &)> &visit) co
     for (const Chunk &chunk : m_chunks) {
         qint64 ms = 0;
         std::array<int32_t, kReadingValues> tenths{};
-        uint8_t present = 0;
+        uint64_t present = 0;
         size_t at = 0;
         for (qint64 n = 0; n < chunk.count; ++n) {
             ms += GetSigned(chunk.bytes, at);
-            const uint8_t head = at < chunk.bytes.size() ? chunk.bytes[at++] : 0;
+            const uint64_t head = GetVarint(chunk.bytes, at);
             if (head & kPresenceFollows)
-                present = at < chunk.bytes.size() ? chunk.bytes[at++] : 0;
+                present = GetVarint(chunk.bytes, at);
             Reading reading;
             reading.wallMs = ms;
             for (int i = 0; i < kReadingValues; ++i) {

@@ -1,6 +1,7 @@
 #include "monitor/traffic_log.h"
 
 #include "protocol/byte_span.h"
+#include "protocol/device.h"
 #include "protocol/line_timing.h"
 #include "protocol/reply_check.h"
 
@@ -19,7 +20,7 @@ constexpr qsizetype kLongestFrame = 256; // a Modbus RTU frame's most bytes
 
 LineFramer::LineFramer(QObject *parent) : QObject(parent)
 {
-    setBaudRate(9600);
+    setBaudRate(kDefaultBaud);
 }
 
 void LineFramer::setBaudRate(qint32 baud)

@@ -93,7 +93,7 @@ private:
     // The packer's state: the chunk's last time and values, and which values were present.
     qint64 m_lastMs = 0;
     std::array<int32_t, kReadingValues> m_lastTenths{};
-    uint8_t m_lastPresent = 0;
+    uint32_t m_lastPresent = 0;
 
     std::deque<Reading> m_recent;
     std::vector<Bucket> m_buckets;
