@@ -2,7 +2,7 @@
 #include "app/monitor_windows.h"
 #include "app/monitored_line.h"
 #include "app/window_view.h"
-#include "console/stop_signals.h"
+#include "process/stop_signals.h"
 #include "window/frm_main.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "poll.h"
 #include "rows.h"
 
-#include "console/stop_signals.h"
+#include "process/stop_signals.h"
 #include "protocol/byte_span.h"
 #include "protocol/decode.h"
 #include "serial/device_port.h"

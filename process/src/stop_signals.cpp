@@ -1,4 +1,4 @@
-#include "console/stop_signals.h"
+#include "process/stop_signals.h"
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
