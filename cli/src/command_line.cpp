@@ -493,7 +493,7 @@ int SettingOf(const QString &name)
 void ReadSetting(Invocation &inv, const QStringList &args, bool force)
 {
     inv.setting = SettingOf(args[0]);
-    const SettingSpec &range = SettingAt(inv.setting);
+    const DeviceSetting &range = SettingAt(inv.setting);
     const QString name = SettingName(inv.setting);
     bool ok = false;
     const long long value = args[1].trimmed().toLongLong(&ok, 10);

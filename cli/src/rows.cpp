@@ -153,12 +153,12 @@ std::string RowFormat::header() const
     switch (m_format) {
     case Format::Table:
         line = Padded("time", kTimeWidth, false);
-        for (const ValueSpec &value : kValues)
+        for (const DeviceValue &value : kValues)
             line += "  " + Padded(value.english, ColumnWidth(value.english), true);
         break;
     case Format::Csv:
         line = "time";
-        for (const ValueSpec &value : kValues)
+        for (const DeviceValue &value : kValues)
             line += ',' + std::string(value.english);
         line += ",error";
         break;

@@ -300,7 +300,7 @@ void ReadingStore::addToBuckets(const Reading &reading)
 bool WriteReadingsCsv(const ReadingStore &store, QIODevice &out)
 {
     QByteArray header = QByteArrayLiteral("时间");
-    for (const ValueSpec &value : kValues)
+    for (const DeviceValue &value : kValues)
         header += ',' + QByteArray(value.chinese.data(), qsizetype(value.chinese.size()));
     header += '\n';
     bool ok = out.write(header) == header.size();

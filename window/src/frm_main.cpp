@@ -512,7 +512,7 @@ void frmMain::build()
         }
         for (int k = 0; k < kValueBoxes; ++k) {
             const ValueRow &at = kValueRows[k];
-            const ValueSpec &value = kValues[static_cast<size_t>(k)];
+            const DeviceValue &value = kValues[static_cast<size_t>(k)];
             const std::string caption = at.caption ? at.caption : std::string(value.chinese);
             place({at.label, nullptr, Kind::Label, row.parent, caption.c_str(), kRowLabel, at.top,
                    1395, 255, Transparent});

@@ -24,7 +24,7 @@ enum class ValueForm {
 
 // A value that is also a setting: the register a write of it goes to (Modbus function 6) and the
 // range the window shows beside it and vt480 keeps to.
-struct SettingSpec
+struct DeviceSetting
 {
     uint16_t reg = 0;
     int lowest = 0;
@@ -32,25 +32,25 @@ struct SettingSpec
 };
 
 // One value of the register read: register k of a read from register 0, shown in value box k.
-struct ValueSpec
+struct DeviceValue
 {
     std::string_view chinese; // the window's name of it, UTF-8
     std::string_view english; // vt480's name of it in its rows; a setting's name in `vt480 set`
                               // spells '_' as '-'
     ValueForm form = ValueForm::Whole;
-    std::optional<SettingSpec> setting; // nothing: a reading only
+    std::optional<DeviceSetting> setting; // nothing: a reading only
 };
 
 // Every value, in register order. The settings come last, one after the other, in the order of
 // their registers and of the window's set buttons.
 inline constexpr std::array kValues = {
-    ValueSpec{"测量值", "measured", ValueForm::Tenths, std::nullopt},
-    ValueSpec{"继电器1状态", "relay1", ValueForm::Whole, std::nullopt},
-    ValueSpec{"继电器2状态", "relay2", ValueForm::Whole, std::nullopt},
-    ValueSpec{"报警高值", "alarm_high", ValueForm::Signed, SettingSpec{0x0A00, 1, 999}},
-    ValueSpec{"报警低值", "alarm_low", ValueForm::Signed, SettingSpec{0x0A02, 0, 999}},
-    ValueSpec{"控制回差", "hysteresis", ValueForm::Signed, SettingSpec{0x0A04, 0, 999}},
-    ValueSpec{"校正值", "correction", ValueForm::Signed, SettingSpec{0x0A06, -99, 99}},
+    DeviceValue{"测量值", "measured", ValueForm::Tenths, std::nullopt},
+    DeviceValue{"继电器1状态", "relay1", ValueForm::Whole, std::nullopt},
+    DeviceValue{"继电器2状态", "relay2", ValueForm::Whole, std::nullopt},
+    DeviceValue{"报警高值", "alarm_high", ValueForm::Signed, DeviceSetting{0x0A00, 1, 999}},
+    DeviceValue{"报警低值", "alarm_low", ValueForm::Signed, DeviceSetting{0x0A02, 0, 999}},
+    DeviceValue{"控制回差", "hysteresis", ValueForm::Signed, DeviceSetting{0x0A04, 0, 999}},
+    DeviceValue{"校正值", "correction", ValueForm::Signed, DeviceSetting{0x0A06, -99, 99}},
 };
 
 // The values that the code names, by their place in kValues: the simulator's model of the
@@ -91,11 +91,11 @@ inline constexpr int kFirstSettingValue = detail::FirstSetting();
 inline constexpr int kSettings = kValueBoxes - kFirstSettingValue;
 
 // Setting k (0 .. kSettings - 1), in the order of the set buttons.
-constexpr const ValueSpec &SettingValue(int k)
+constexpr const DeviceValue &SettingValue(int k)
 {
     return kValues[static_cast<size_t>(kFirstSettingValue + k)];
 }
-constexpr const SettingSpec &SettingAt(int k)
+constexpr const DeviceSetting &SettingAt(int k)
 {
     return *SettingValue(k).setting;
 }
