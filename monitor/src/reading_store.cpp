@@ -303,7 +303,7 @@ bool WriteReadingsCsv(const ReadingStore &store, QIODevice &out)
     for (const DeviceValue &value : kValues)
         header += ',' + QByteArray(value.chinese.data(), qsizetype(value.chinese.size()));
     header += '\n';
-    bool ok = out.write(header) == header.size();
+    bool ok = WriteUtf8Mark(out) && out.write(header) == header.size();
     store.forEach([&](const Reading &reading) {
         if (!ok)
             return;

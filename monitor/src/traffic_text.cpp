@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <cstdlib>
 
 namespace vt480 {
 
@@ -80,7 +81,22 @@ QString FrameHex(const Frame &frame)
 QString IsoTime(qint64 wallMs)
 {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(wallMs);
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
+           OffsetText(local.offsetFromUtc());
+}
+
+QString OffsetText(int offsetSeconds)
+{
+    const int minutes = std::abs(offsetSeconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(offsetSeconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool WriteUtf8Mark(QIODevice &out)
+{
+    return out.write(kUtf8Mark) == kUtf8Mark.size();
 }
 
 QString CsvField(const QString &text)
@@ -133,7 +149,7 @@ bool WriteTrafficText(const std::deque<Frame> &frames, QIODevice &out)
 
 bool WriteTrafficCsv(const std::deque<Frame> &frames, QIODevice &out)
 {
-    if (!WriteLine(out, TrafficCsvHeader()))
+    if (!WriteUtf8Mark(out) || !WriteLine(out, TrafficCsvHeader()))
         return false;
     for (const Frame &frame : frames) {
         if (!WriteLine(out, TrafficCsvLine(frame)))

@@ -48,6 +48,13 @@ QColor ColourOf(Verdict verdict)
 
 } // namespace
 
+// The rows' times are the local clock's: the header names its offset, so that they can be set
+// beside a time taken elsewhere.
+QString TrafficTableModel::TimeHeader()
+{
+    return tr("时间（UTC%1）").arg(OffsetText(QDateTime::currentDateTime().offsetFromUtc()));
+}
+
 TrafficTableModel::TrafficTableModel(const TrafficLog &log, QObject *parent)
     : QAbstractTableModel(parent), m_log(log),
       m_hexFont(QFontDatabase::systemFont(QFontDatabase::FixedFont))
@@ -84,6 +91,9 @@ QVariant TrafficTableModel::data(const QModelIndex &index, int role) const
     // The hex in a fixed font lines the bytes up; the Chinese texts keep the window's font.
     if (role == Qt::FontRole && index.column() == Bytes)
         return m_hexFont;
+    // The whole time, date and offset included, where the column has room for the time of day.
+    if (role == Qt::ToolTipRole && index.column() == Time)
+        return IsoTime(frame->wallMs);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -107,7 +117,7 @@ QVariant TrafficTableModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case Time:
-        return QStringLiteral("时间");
+        return TimeHeader();
     case Way:
         return QStringLiteral("方向");
     case Bytes:
@@ -164,7 +174,10 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     const QFontMetrics text = m_table->fontMetrics();
     const QFontMetrics hex(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_table->setColumnWidth(TrafficTableModel::Time,
-                            text.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
+                            std::max(text.horizontalAdvance(QStringLiteral("00:00:00.000")),
+                                     m_table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                         TrafficTableModel::TimeHeader())) +
+                                16);
     m_table->setColumnWidth(TrafficTableModel::Way,
                             text.horizontalAdvance(QStringLiteral("接收")) + 16);
     m_table->setColumnWidth(TrafficTableModel::Bytes, hex.horizontalAdvance(QString(57, 'F')) + 16);

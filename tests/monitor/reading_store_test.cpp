@@ -2,6 +2,7 @@
 // memory, and thinned for the trend so that peaks survive.
 
 #include "monitor/reading_store.h"
+#include "support/local_zone.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -186,8 +187,10 @@ TEST(Decimate, GivesTheLeastGreatestAndLastOfEachStretch)
     EXPECT_TRUE(Decimate(readings, 5000, 6000, 500).empty());
 }
 
+// A spreadsheet program opens the file by its mark as UTF-8; the times are the local clock's.
 TEST(ReadingsCsv, OneRowPerReadingReadsBack)
 {
+    const test::LocalZone zone("Asia/Shanghai");
     ReadingStore store;
     store.add(At(kBase + 5, {23.5f, 0, 1, 999, 0, 5, -10}));
     store.add(At(kBase + 55, {-0.1f, 1, kNo, kNo, kNo, kNo, kNo}));
@@ -199,13 +202,15 @@ TEST(ReadingsCsv, OneRowPerReadingReadsBack)
     file.close();
 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "时间,测量值,继电器1状态,继电器2状态,报警高值,报警低值,控制回差,校正值");
     const QStringList first = lines[1].split(',');
     ASSERT_EQ(first.size(), 8);
+    EXPECT_EQ(first[0], "2026-01-01T08:00:00.005+08:00");
     EXPECT_EQ(QDateTime::fromString(first[0], Qt::ISODateWithMs).toMSecsSinceEpoch(), kBase + 5);
-    EXPECT_TRUE(first[0].contains(".005"));
     EXPECT_EQ(first.mid(1), QStringList({"23.5", "0", "1", "999", "0", "5", "-10"}));
     EXPECT_EQ(lines[2].split(',').mid(1), QStringList({"-0.1", "1", "", "", "", "", ""}));
 }

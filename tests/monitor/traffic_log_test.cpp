@@ -3,7 +3,9 @@
 
 #include "monitor/traffic_log.h"
 #include "monitor/traffic_text.h"
+#include "support/local_zone.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <vector>
@@ -349,6 +351,31 @@ TEST(TrafficLog, HandsOnEveryCheckedReplyWithItsRequest)
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_EQ(checked[0].first, QByteArray::fromHex(kRead));
     EXPECT_EQ(checked[0].second, QByteArray::fromHex(kGood)); // the pieces, without the noise
+}
+
+// The times of the saved files: the local clock with its offset, written out also when it is
+// zero, and read back to the same instant.
+TEST(TrafficText, TimesAreLocalWithTheirOffset)
+{
+    const struct
+    {
+        const char *zone;
+        qint64 wallMs;
+        const char *text;
+    } cases[] = {
+        {"UTC", kWallBase + 5, "2026-01-01T00:00:00.005+00:00"},
+        {"Asia/Shanghai", kWallBase + 5, "2026-01-01T08:00:00.005+08:00"},
+        {"America/St_Johns", kWallBase + 5, "2025-12-31T20:30:00.005-03:30"},
+        // Summer time: the offset of the moment, not of the zone's winter.
+        {"Europe/Berlin", kWallBase + 181LL * 86'400'000 + 999, "2026-07-01T02:00:00.999+02:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        const test::LocalZone zone(c.zone);
+        const QString text = IsoTime(c.wallMs);
+        EXPECT_EQ(text.toStdString(), c.text);
+        EXPECT_EQ(QDateTime::fromString(text, Qt::ISODateWithMs).toMSecsSinceEpoch(), c.wallMs);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "monitor/traffic_text.h"
 #include "monitor_window/traffic_window.h"
 #include "monitor_window/trend_window.h"
+#include "support/local_zone.h"
 #include "window/frm_main.h"
 
 #include <QAction>
@@ -45,16 +46,26 @@ QString Cell(const QTableView *table, int row, int column)
     return table->model()->index(row, column).data().toString();
 }
 
-QStringList ReadLines(const QString &path)
+QByteArray ReadBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return file.readAll();
+}
+
+// The lines of a saved file, after the UTF-8 mark where it starts with one.
+QStringList ReadLines(const QString &path)
+{
+    QByteArray bytes = ReadBytes(path);
+    if (bytes.startsWith(kUtf8Mark))
+        bytes.remove(0, kUtf8Mark.size());
+    return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
 {
+    const test::LocalZone zone("Asia/Shanghai");
     LineFramer framer;
     TrafficLog log(framer);
     TrafficWindow window(log);
@@ -67,10 +78,13 @@ TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
 
     const QTableView *table = window.table();
     ASSERT_EQ(table->model()->rowCount(), 7);
-    EXPECT_EQ(Cell(table, 0, TrafficTableModel::Time),
-              QDateTime::fromMSecsSinceEpoch(kBase).toString("HH:mm:ss.zzz"));
-    EXPECT_EQ(Cell(table, 1, TrafficTableModel::Time),
-              QDateTime::fromMSecsSinceEpoch(kBase + 10).toString("HH:mm:ss.zzz"));
+    // The local clock's time of day, its offset in the header and the whole time on pointing.
+    EXPECT_EQ(Cell(table, 0, TrafficTableModel::Time), "08:00:00.000");
+    EXPECT_EQ(Cell(table, 1, TrafficTableModel::Time), "08:00:00.010");
+    EXPECT_EQ(table->model()->headerData(TrafficTableModel::Time, Qt::Horizontal).toString(),
+              "时间（UTC+08:00）");
+    EXPECT_EQ(table->model()->index(1, TrafficTableModel::Time).data(Qt::ToolTipRole).toString(),
+              "2026-01-01T08:00:00.010+08:00");
     EXPECT_EQ(Cell(table, 0, TrafficTableModel::Way), "发送");
     EXPECT_EQ(Cell(table, 3, TrafficTableModel::Way), "接收");
     EXPECT_EQ(Cell(table, 3, TrafficTableModel::Bytes),
@@ -91,6 +105,9 @@ TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(window.saveTo(dir.filePath("log.txt"), false));
     ASSERT_TRUE(window.saveTo(dir.filePath("log.csv"), true));
+    // The CSV for a spreadsheet program with its mark; the text as it is.
+    EXPECT_TRUE(ReadBytes(dir.filePath("log.csv")).startsWith(kUtf8Mark));
+    EXPECT_TRUE(ReadBytes(dir.filePath("log.txt")).startsWith("2026-01-01T08:00:00.000+08:00  "));
     const QStringList text = ReadLines(dir.filePath("log.txt"));
     const QStringList csv = ReadLines(dir.filePath("log.csv"));
     ASSERT_EQ(text.size(), 7);

@@ -100,9 +100,9 @@ private:
     qint64 m_bucketMs = kFirstBucketMs;
 };
 
-// The CSV of every reading: ISO 8601 time with milliseconds, then each value as the window shows
-// it (blank where the read did not reach), under the window's names. False when the device
-// refused a write.
+// The CSV of every reading, after the UTF-8 mark: local ISO 8601 time with milliseconds, then each
+// value as the window shows it (blank where the read did not reach), under the window's names.
+// False when the device refused a write.
 bool WriteReadingsCsv(const ReadingStore &store, QIODevice &out);
 
 } // namespace vt480

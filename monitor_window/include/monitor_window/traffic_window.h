@@ -13,8 +13,8 @@ class QTableView;
 
 namespace vt480 {
 
-// The log's frames as rows: time, direction, hex and verdict, the newest at the bottom. It shows
-// the frames it has been brought up to; refresh() brings it up to the log.
+// The log's frames as rows: local time of day, direction, hex and verdict, the newest at the
+// bottom. It shows the frames it has been brought up to; refresh() brings it up to the log.
 class TrafficTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void refresh();
+    static QString TimeHeader();
 
 private:
     const Frame *frameAt(int row) const;
