@@ -4,6 +4,7 @@
 #include "app/window_view.h"
 #include "process/stop_signals.h"
 #include "window/frm_main.h"
+#include "window/window_language.h"
 
 #include <QApplication>
 
@@ -16,6 +17,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vt480-console"));
     // Message boxes and tooltips speak the window's font, which carries the Chinese texts.
     QApplication::setFont(vt480::frmMain::WindowFont());
+    // Qt's own texts (file dialogs, context menus, the buttons of message boxes) in the window's
+    // Chinese.
+    const vt480::WindowLanguage language;
     // SIGTERM and SIGINT close the window through the event loop, as a click on its close box does.
     vt480::StopSignals stopSignals;
     QObject::connect(&stopSignals, &vt480::StopSignals::stopRequested, app.get(), [] {

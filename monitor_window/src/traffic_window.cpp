@@ -1,10 +1,10 @@
 #include "monitor_window/traffic_window.h"
 
 #include "monitor/traffic_text.h"
+#include "monitor_window/save_dialog.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -186,6 +186,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     m_pause->setCheckable(true);
     m_clear = new QPushButton(QStringLiteral("清除"), this);
     m_save = new QPushButton(QStringLiteral("保存…"), this);
+    m_save->setShortcut(QKeySequence::Save);
     m_counts = new QLabel(this);
 
     auto *buttons = new QHBoxLayout;
@@ -265,9 +266,8 @@ void TrafficWindow::save()
     const QString text = QStringLiteral("文本文件 (*.txt)");
     const QString csv = QStringLiteral("CSV 文件 (*.csv)");
     QString filter = text;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存通信记录"),
-                                                      QStringLiteral("通信记录.txt"),
-                                                      text + QStringLiteral(";;") + csv, &filter);
+    const QString path = AskSavePath(this, QStringLiteral("保存通信记录"),
+                                     QStringLiteral("通信记录.txt"), {text, csv}, &filter);
     if (path.isEmpty())
         return;
     const bool asCsv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) || filter == csv;

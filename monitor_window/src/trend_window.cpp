@@ -1,10 +1,11 @@
 #include "monitor_window/trend_window.h"
 
+#include "monitor_window/save_dialog.h"
+
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -151,6 +152,7 @@ TrendWindow::TrendWindow(const ReadingStore &store, QWidget *parent)
     m_follow->setCheckable(true);
     m_follow->setChecked(true);
     m_export = new QPushButton(QStringLiteral("导出 CSV…"), this);
+    m_export->setShortcut(QKeySequence::Save);
     m_count = new QLabel(this);
     bar->addSpacing(12);
     bar->addWidget(m_follow);
@@ -299,9 +301,8 @@ bool TrendWindow::exportTo(const QString &path, QString *reason) const
 
 void TrendWindow::exportCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出趋势数据"),
-                                                      QStringLiteral("趋势.csv"),
-                                                      QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path = AskSavePath(this, QStringLiteral("导出趋势数据"), QStringLiteral("趋势.csv"),
+                                     {QStringLiteral("CSV 文件 (*.csv)")});
     if (path.isEmpty())
         return;
     QString reason;

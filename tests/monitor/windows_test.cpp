@@ -6,9 +6,15 @@
 #include "monitor_window/traffic_window.h"
 #include "monitor_window/trend_window.h"
 #include "support/local_zone.h"
+#include "support/wait.h"
 #include "window/frm_main.h"
+#include "window/window_language.h"
 
 #include <QAction>
+#include <QDir>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +23,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace vt480 {
@@ -240,6 +247,104 @@ TEST(TrendWindowTest, TheWholeDayComesFromTheBucketsWithItsPeaks)
     EXPECT_EQ(least, qreal(-12.5f));
     EXPECT_EQ(MaxY(measured), 95.0);
     EXPECT_LE(measured->count(), 2 * 600 + 2);
+}
+
+// What the save dialog showed, read while it was open, before it was answered.
+struct SeenDialog
+{
+    bool shown = false;
+    QString title, accept, reject, fileNameLabel;
+    QTimer watch;
+};
+
+// Answers the next save dialog with path (cancels it when path is empty), after reading it. The
+// button's shortcut clicks it a moment after the key, so the dialog comes later.
+void AnswerSaveDialog(SeenDialog &seen, const QString &path)
+{
+    seen.watch.setInterval(10);
+    QObject::connect(&seen.watch, &QTimer::timeout, [&seen, path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || seen.shown)
+            return;
+        seen.shown = true;
+        seen.watch.stop();
+        seen.title = dialog->windowTitle();
+        QAbstractButton *save = nullptr, *cancel = nullptr;
+        if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
+            for (QAbstractButton *button : buttons->buttons())
+                (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole ? save : cancel) =
+                    button;
+        }
+        if (!save || !cancel) {
+            dialog->reject();
+            return;
+        }
+        seen.accept = save->text();
+        seen.reject = cancel->text();
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel")))
+            seen.fileNameLabel = label->text();
+        if (path.isEmpty()) {
+            cancel->click();
+            return;
+        }
+        dialog->selectFile(path);
+        save->click();
+    });
+    seen.watch.start();
+}
+
+// Ctrl+S saves the log and exports the trend, through the save dialog in the window's language;
+// the file lands where the operator chose.
+TEST(SaveDialogTest, CtrlSSavesThroughADialogInTheWindowsLanguage)
+{
+    const WindowLanguage language;
+    LineFramer framer;
+    TrafficLog log(framer);
+    Poll(framer, 0, kGood);
+    ReadingStore store;
+    store.add(Measured(kBase, 23.5f));
+    TrafficWindow traffic(log);
+    TrendWindow trend(store);
+    const struct
+    {
+        QWidget *window;
+        const char *title;
+        const char *file;
+        int lines;
+    } cases[] = {
+        {&traffic, "保存通信记录", "log.csv", 3},
+        {&trend, "导出趋势数据", "trend.csv", 2},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        c.window->show();
+        c.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
+
+        SeenDialog seen;
+        AnswerSaveDialog(seen, dir.filePath(c.file));
+        QTest::keyClick(c.window, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(test::WaitFor([&] { return seen.shown && !seen.watch.isActive(); }));
+        EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(seen.accept.startsWith("保存")) << seen.accept.toStdString();
+        EXPECT_EQ(seen.reject, "取消");
+        EXPECT_TRUE(seen.fileNameLabel.startsWith("文件名")) << seen.fileNameLabel.toStdString();
+        EXPECT_TRUE(ReadBytes(dir.filePath(c.file)).startsWith(kUtf8Mark));
+        EXPECT_EQ(ReadLines(dir.filePath(c.file)).size(), c.lines);
+
+        // Cancelled: nothing is written.
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        SeenDialog cancelled;
+        AnswerSaveDialog(cancelled, {});
+        c.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
+        QTest::keyClick(c.window, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(test::WaitFor([&] { return cancelled.shown; }));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+        c.window->hide();
+    }
 }
 
 TEST(MonitorWindowsTest, TheFormsMenuAndShortcutsOpenThemAndClosingStopsNothing)

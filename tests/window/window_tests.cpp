@@ -2,6 +2,7 @@
 #include "window/group_box_picture.h"
 #include "window/hex_text_edit.h"
 #include "window/line_shape.h"
+#include "window/window_language.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,10 +13,12 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -849,6 +852,51 @@ TEST(ModalMessageBoxes, ShowsOneModalBoxWithASingleOkButton)
         EXPECT_EQ(buttons, 1);
         EXPECT_TRUE(modal);
     }
+}
+
+// A text Qt shows in the window, without its mnemonic ("(&U)" or "&") and its shortcut: Chinese,
+// with no Latin letter left, when the catalogue of the window's language is loaded.
+bool IsChinese(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+    return !text.isEmpty() && !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+// Qt's own texts in the window: the context menus of an entry and of a hex box, and the button of
+// a message box, from the catalogues the system's Qt translations install; gone with the object.
+TEST(WindowLanguage, QtsOwnTextsSpeakTheWindowsLanguage)
+{
+    QLineEdit entry;
+    HexTextEdit hex{QString()};
+    const auto texts = [&] {
+        QStringList all;
+        const std::unique_ptr<QMenu> entryMenu(entry.createStandardContextMenu());
+        const std::unique_ptr<QMenu> hexMenu(hex.createStandardContextMenu());
+        for (const QMenu *menu : {entryMenu.get(), hexMenu.get()}) {
+            for (const QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    all << action->text();
+            }
+        }
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok);
+        all << box.button(QMessageBox::Ok)->text();
+        return all;
+    };
+    const QStringList english = texts();
+    ASSERT_GE(english.size(), 6);
+    {
+        const WindowLanguage language;
+        EXPECT_EQ(language.loaded(), QStringList({"qtbase", "qtserialport"}));
+        EXPECT_EQ(QLocale().name(), "zh_CN");
+        const QStringList chinese = texts();
+        ASSERT_EQ(chinese.size(), english.size());
+        for (const QString &text : chinese)
+            EXPECT_TRUE(IsChinese(text)) << text.toStdString();
+    }
+    EXPECT_EQ(texts(), english);
+    EXPECT_NE(QLocale().name(), "zh_CN");
 }
 
 // What the operator sees of a window: its backing store, partial repaints and all.
