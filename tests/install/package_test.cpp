@@ -68,8 +68,9 @@ TEST_F(DebianPackage, CarriesTheFilesAndDependsOnTheRuntimePackages)
     QStringList names;
     for (const QString &item : depends.output.split(QLatin1Char(','), Qt::SkipEmptyParts))
         names << item.trimmed().section(QLatin1Char(' '), 0, 0);
-    for (const char *package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
-                                "libc6", "libstdc++6", "fonts-wqy-microhei", "qt6-translations-l10n"}) {
+    for (const char *package :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "libc6", "libstdc++6",
+          "fonts-wqy-microhei", "qt6-translations-l10n"}) {
         EXPECT_TRUE(names.contains(QString::fromLatin1(package)))
             << package << " missing from: " << depends.output.toStdString();
     }

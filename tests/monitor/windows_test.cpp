@@ -11,19 +11,23 @@
 #include "window/window_language.h"
 
 #include <QAction>
-#include <QDir>
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QDateTimeAxis>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace vt480 {
@@ -203,7 +207,7 @@ TEST(TrendWindowTest, FollowsTheNewestUntilPannedAndShowsEachSpan)
     EXPECT_EQ(window.timeAxis()->max().toMSecsSinceEpoch(), end);
     EXPECT_EQ(window.timeAxis()->min().toMSecsSinceEpoch(), end - 60'000);
     EXPECT_EQ(MaxY(window.series(TrendWindow::Measured)), 23.5);
-    EXPECT_EQ(MaxY(window.series(TrendWindow::AlarmHigh)), 300);
+    EXPECT_EQ(MaxY(window.series(TrendWindow::AlarmHigh)), window.valuesHigh()); // 30.0: beyond
     EXPECT_EQ(MaxY(window.series(TrendWindow::Relay1)), 1);
     EXPECT_LE(window.series(TrendWindow::Measured)->count(), 2 * 600);
 
@@ -229,6 +233,136 @@ TEST(TrendWindowTest, FollowsTheNewestUntilPannedAndShowsEachSpan)
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(window.exportTo(dir.filePath("trend.csv")));
     EXPECT_EQ(ReadLines(dir.filePath("trend.csv")).size(), store.count() + 1);
+}
+
+// The simulated controller's drift: 21.6 to 25.7 in 80 s, one reading a second, with the limits
+// as the registers hold them (tenths).
+ReadingStore Drift(float high, float low)
+{
+    ReadingStore store;
+    for (int s = 0; s <= 80; ++s)
+        store.add(
+            {kBase + s * 1000,
+             {21.6f + 4.1f * float(s) / 80, float(s >= 40), float(s >= 60), high, low, 5, 0}});
+    return store;
+}
+
+// Where a value lies on an axis, from 0 at its bottom to 1 at its top.
+double Height(const QValueAxis *axis, qreal value)
+{
+    return (value - axis->min()) / (axis->max() - axis->min());
+}
+
+// A drift of a few degrees fills most of the plot whether the limits are far (drawn at the edge,
+// named with their value) or near (drawn where they are); the relays keep to their band below
+// the measured values; the readings fill the time axis until the span is full.
+TEST(TrendWindowTest, ADriftFillsThePlotWithTheLimitsInSight)
+{
+    const struct
+    {
+        const char *name;
+        float high, low;  // as the registers hold them
+        double drawnHigh; // where the limit is drawn: NaN for the edge of the values
+        double drawnLow;
+        const char *highName, *lowName;
+        double leastSpread; // of the whole plot's height
+    } cases[] = {
+        {"far", 300, 100, NAN, NAN, "报警高值 30.0 = 300×0.1 ↑", "报警低值 10.0 = 100×0.1 ↓", 0.7},
+        {"near", 260, 210, 26.0, 21.0, "报警高值 26.0 = 260×0.1", "报警低值 21.0 = 210×0.1", 0.55},
+        {"one near", 300, 210, NAN, 21.0, "报警高值 30.0 = 300×0.1 ↑", "报警低值 21.0 = 210×0.1",
+         0.6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadingStore store = Drift(c.high, c.low);
+        TrendWindow window(store);
+        window.show();
+        const QValueAxis *values = window.valueAxis();
+        const QLineSeries *measured = window.series(TrendWindow::Measured);
+        qreal least = 1e9;
+        for (const QPointF &p : measured->points())
+            least = std::min(least, p.y());
+        EXPECT_NEAR(least, 21.6, 1e-4);
+        EXPECT_NEAR(MaxY(measured), 25.7, 1e-4);
+        EXPECT_GE(Height(values, MaxY(measured)) - Height(values, least), c.leastSpread);
+        EXPECT_LE(window.valuesHigh(), values->max());
+
+        const struct
+        {
+            TrendWindow::Line line;
+            double drawn, edge;
+            const char *name;
+        } limits[] = {{TrendWindow::AlarmHigh, c.drawnHigh, window.valuesHigh(), c.highName},
+                      {TrendWindow::AlarmLow, c.drawnLow, window.valuesLow(), c.lowName}};
+        for (const auto &limit : limits) {
+            const QLineSeries *series = window.series(limit.line);
+            ASSERT_FALSE(series->points().isEmpty());
+            for (const QPointF &p : series->points())
+                EXPECT_NEAR(p.y(), std::isnan(limit.drawn) ? limit.edge : limit.drawn, 1e-4);
+            EXPECT_EQ(series->name(), QString::fromUtf8(limit.name));
+        }
+
+        // The relays lie below the measured values' part of the plot, each state its own level.
+        const double valuesBottom = Height(values, window.valuesLow());
+        for (auto line : {TrendWindow::Relay1, TrendWindow::Relay2}) {
+            const QLineSeries *relay = window.series(line);
+            ASSERT_FALSE(relay->points().isEmpty());
+            for (const QPointF &p : relay->points())
+                EXPECT_LT(Height(window.relayAxis(), p.y()), valuesBottom);
+            EXPECT_GT(MaxY(relay), relay->points().first().y()); // pulled in on the way
+        }
+
+        // 80 s of readings in the ten-minute view span the width.
+        EXPECT_EQ(window.timeAxis()->min().toMSecsSinceEpoch(), kBase);
+        EXPECT_EQ(window.timeAxis()->max().toMSecsSinceEpoch(), kBase + 80'000);
+        window.setFollowing(false);
+        EXPECT_EQ(window.timeAxis()->min().toMSecsSinceEpoch(), kBase + 80'000 - 600'000);
+    }
+}
+
+// Pointing at the curve shows the time and value of the nearest reading in view, and marks it.
+TEST(TrendWindowTest, PointingAtTheCurveShowsTheNearestReading)
+{
+    const test::LocalZone zone("Asia/Shanghai");
+    const ReadingStore store = Drift(300, 100);
+    TrendWindow window(store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    // The pointer a third of a second after the reading of second 40 (23.65 shows as 23.6 or 23.7).
+    const Reading &reading = store.recent()[40];
+    QChart *chart = window.chartView()->chart();
+    const QPointF inChart = chart->mapToPosition(QPointF(reading.wallMs + 300, reading.values[0]),
+                                                 window.series(TrendWindow::Measured));
+    const QPoint inView = window.chartView()->mapFromScene(chart->mapToScene(inChart));
+    QTest::mouseMove(window.chartView()->viewport(), inView);
+    ASSERT_TRUE(test::WaitFor([&] { return window.marker()->count() == 1; }));
+    EXPECT_EQ(window.marker()->at(0).x(), reading.wallMs);
+    const QString expected =
+        QStringLiteral("2026-01-01 08:00:40.000\n测量值 %1").arg(reading.values[0], 0, 'f', 1);
+    EXPECT_EQ(QToolTip::text(), expected);
+
+    const struct
+    {
+        const char *name;
+        qint64 at;
+        const char *text; // empty: nothing in view
+    } cases[] = {
+        {"before the first", kBase - 5000, "2026-01-01 08:00:00.000\n测量值 21.6"},
+        {"nearer the later", kBase + 10'600, "2026-01-01 08:00:11.000\n测量值 22.2"},
+        {"nearer the earlier", kBase + 10'400, "2026-01-01 08:00:10.000\n测量值 22.1"},
+        {"after the last", kBase + 99'000, "2026-01-01 08:01:20.000\n测量值 25.7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(window.pointAt(c.at).toStdString(), c.text);
+    }
+    // Panned past the readings: none in view, no mark.
+    window.setSpan(TrendWindow::OneMinute);
+    window.pan(2.0);
+    EXPECT_TRUE(window.pointAt(kBase).isEmpty());
+    EXPECT_EQ(window.marker()->count(), 0);
 }
 
 // Past the last hour the trend draws from the run's buckets: a day at one reading a second.

@@ -8,10 +8,12 @@
 #include <array>
 
 class QButtonGroup;
+class QCategoryAxis;
 class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPushButton;
+class QScatterSeries;
 class QValueAxis;
 
 namespace vt480 {
@@ -25,6 +27,8 @@ public:
 
 signals:
     void panned(double fractionOfSpan); // > 0: towards earlier times
+    void pointed(QPointF viewPos);      // the pointer moved over the chart without dragging
+    void left();                        // the pointer left the chart
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -32,15 +36,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     bool m_dragging = false;
     double m_lastX = 0;
 };
 
-// "趋势": the measured value of the checked readings over time, the alarm limits as lines and the
-// relay states as steps, over the last minute, ten minutes, hour or the whole run. It follows the
-// newest reading until the operator pans; while hidden it does no work.
+// "趋势": the measured value of the checked readings over time on an axis that fits the readings
+// in view, the alarm limits as lines on the same scale (the controller keeps them in tenths, as
+// the measured value), and the relay states as steps in a band of their own below, over the last
+// minute, ten minutes, hour or the whole run. It follows the newest reading until the operator
+// pans; pointing at the chart shows the nearest reading; while hidden it does no work.
 class TrendWindow final : public QWidget
 {
     Q_OBJECT
@@ -59,8 +66,18 @@ public:
     void refresh();
     bool exportTo(const QString &path, QString *reason = nullptr) const;
 
+    // The time and measured value of the reading nearest to wallMs within the view, marked on
+    // the chart; empty, and no mark, where the view holds none.
+    QString pointAt(qint64 wallMs);
+
     QLineSeries *series(Line line) const { return m_series[size_t(line)]; }
     QDateTimeAxis *timeAxis() const { return m_time; }
+    QCategoryAxis *valueAxis() const { return m_values; }
+    QCategoryAxis *relayAxis() const { return m_relays; }
+    QScatterSeries *marker() const { return m_marker; }
+    // The measured values the view spans, the relay band below them left out.
+    double valuesLow() const { return m_valuesLow; }
+    double valuesHigh() const { return m_valuesHigh; }
     TrendChartView *chartView() const { return m_view; }
     QPushButton *followButton() const { return m_follow; }
 
@@ -69,13 +86,16 @@ protected:
 
 private:
     void exportCsv();
+    void showPoint(QPointF viewPos);
+    void placeLimits(std::array<QList<QPointF>, Lines> &points, double lo, double hi);
 
     const ReadingStore &m_store;
     TrendChartView *m_view = nullptr;
     std::array<QLineSeries *, Lines> m_series{};
+    QScatterSeries *m_marker = nullptr;
     QDateTimeAxis *m_time = nullptr;
-    QValueAxis *m_values = nullptr;
-    QValueAxis *m_relays = nullptr;
+    QCategoryAxis *m_values = nullptr;
+    QCategoryAxis *m_relays = nullptr;
     QButtonGroup *m_spans = nullptr;
     QPushButton *m_follow = nullptr;
     QPushButton *m_export = nullptr;
@@ -85,7 +105,11 @@ private:
     Span m_span = TenMinutes;
     bool m_following = true;
     qint64 m_endMs = 0; // the right edge of the view while not following
+    qint64 m_startMs = 0;
+    qint64 m_pointedMs = 0; // the time last pointed at, while its reading is marked
     qint64 m_drawnCount = -1;
+    double m_valuesLow = 0;
+    double m_valuesHigh = 1;
 };
 
 } // namespace vt480
