@@ -23,6 +23,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -451,6 +452,11 @@ TEST(SaveDialogTest, CtrlSSavesThroughADialogInTheWindowsLanguage)
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // Qt's file dialog keeps its history and view in the user's settings: here, in a place of the
+    // test's own.
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
         c.window->show();
