@@ -57,7 +57,8 @@ std::optional<uint8_t> RoundedStation(const QString &text)
     return RoundedByte(*number);
 }
 
-// Below the open button's message: the system's reason as it gives it, then what to do about it.
+// Below the open button's message: the reason (the console's own in the window's language, the
+// system's as it gives it), then what to do about it.
 QString OpenFailureHint(const CommResult &failure)
 {
     QString advice;
@@ -93,7 +94,7 @@ QString OpenFailureHint(const CommResult &failure)
     default:
         break;
     }
-    QString hint = failure.reason;
+    QString hint = failure.shownReason();
     if (!hint.isEmpty() && !advice.isEmpty())
         hint += QLatin1Char('\n');
     return hint + advice;

@@ -1,5 +1,6 @@
 #include "serial/network_device.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QStringList>
 
@@ -42,9 +43,9 @@ bool IsHostName(QStringView host)
     return true;
 }
 
-ParsedNetworkDevice Failure(const QString &error)
+ParsedNetworkDevice Failure(const QString &error, const char *windowError)
 {
-    return {std::nullopt, error};
+    return {std::nullopt, error, QCoreApplication::translate("vt480::NetworkDevice", windowError)};
 }
 
 } // namespace
@@ -66,7 +67,8 @@ ParsedNetworkDevice ParseNetworkDevice(const QString &device)
         parsed.framing = NetworkDevice::Framing::ModbusTcp;
         rest = rest.mid(kModbusTcpScheme.size());
     } else {
-        return Failure(QStringLiteral("not a tcp:// or rtu+tcp:// address"));
+        return Failure(QStringLiteral("not a tcp:// or rtu+tcp:// address"),
+                       QT_TRANSLATE_NOOP("vt480::NetworkDevice", "不是 tcp:// 或 rtu+tcp:// 地址"));
     }
 
     // HOST ends at the colon before the port; an IPv6 address carries its colons in brackets.
@@ -75,21 +77,30 @@ ParsedNetworkDevice ParseNetworkDevice(const QString &device)
         const qsizetype close = rest.indexOf(QLatin1Char(']'));
         const QHostAddress address(close < 0 ? QString() : rest.mid(1, close - 1).toString());
         if (address.protocol() != QAbstractSocket::IPv6Protocol)
-            return Failure(QStringLiteral("the host in brackets is not an IPv6 address"));
+            return Failure(
+                QStringLiteral("the host in brackets is not an IPv6 address"),
+                QT_TRANSLATE_NOOP("vt480::NetworkDevice", "方括号中的主机不是 IPv6 地址"));
         parsed.host = address.toString();
         hostEnd = close + 1;
         if (hostEnd >= rest.size() || rest[hostEnd] != QLatin1Char(':'))
-            return Failure(QStringLiteral("the port is missing: HOST:PORT"));
+            return Failure(QStringLiteral("the port is missing: HOST:PORT"),
+                           QT_TRANSLATE_NOOP("vt480::NetworkDevice", "缺少端口号：主机:端口"));
     } else {
         hostEnd = rest.indexOf(QLatin1Char(':'));
         if (hostEnd < 0)
-            return Failure(QStringLiteral("the port is missing: HOST:PORT"));
+            return Failure(QStringLiteral("the port is missing: HOST:PORT"),
+                           QT_TRANSLATE_NOOP("vt480::NetworkDevice", "缺少端口号：主机:端口"));
         const QStringView host = rest.left(hostEnd);
         if (!IsHostName(host))
-            return Failure(
-                host.isEmpty()
-                    ? QStringLiteral("the host is missing: HOST:PORT")
-                    : QStringLiteral("\"%1\" is not a host name or address").arg(host.toString()));
+            return host.isEmpty()
+                       ? Failure(QStringLiteral("the host is missing: HOST:PORT"),
+                                 QT_TRANSLATE_NOOP("vt480::NetworkDevice", "缺少主机：主机:端口"))
+                       : ParsedNetworkDevice{std::nullopt,
+                                             QStringLiteral("\"%1\" is not a host name or address")
+                                                 .arg(host.toString()),
+                                             QCoreApplication::translate("vt480::NetworkDevice",
+                                                                         "“%1”不是主机名或地址")
+                                                 .arg(host.toString())};
         parsed.host = host.toString();
     }
     rest = rest.mid(hostEnd + 1);
@@ -97,17 +108,21 @@ ParsedNetworkDevice ParseNetworkDevice(const QString &device)
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
     const auto port = NumberIn(slash < 0 ? rest : rest.left(slash), 5, 1, 65535);
     if (!port)
-        return Failure(QStringLiteral("the port must be a number from 1 to 65535"));
+        return Failure(QStringLiteral("the port must be a number from 1 to 65535"),
+                       QT_TRANSLATE_NOOP("vt480::NetworkDevice", "端口号须为 1 到 65535 的数"));
     parsed.port = static_cast<quint16>(*port);
 
     if (slash >= 0) {
         if (parsed.framing == NetworkDevice::Framing::Rtu)
             return Failure(QStringLiteral("rtu+tcp:// takes no unit id: the frames carry the "
-                                          "address"));
+                                          "address"),
+                           QT_TRANSLATE_NOOP("vt480::NetworkDevice",
+                                             "rtu+tcp:// 不带单元标识：帧中已含设备地址"));
         // Modbus TCP carries the unit id in one byte; gateways pass 1 .. 247 on to the bus.
         const auto unit = NumberIn(rest.mid(slash + 1), 3, 0, 255);
         if (!unit)
-            return Failure(QStringLiteral("the unit id must be a number from 0 to 255"));
+            return Failure(QStringLiteral("the unit id must be a number from 0 to 255"),
+                           QT_TRANSLATE_NOOP("vt480::NetworkDevice", "单元标识须为 0 到 255 的数"));
         parsed.unit = static_cast<uint8_t>(*unit);
     }
     return {parsed, {}};

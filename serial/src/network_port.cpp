@@ -3,6 +3,7 @@
 #include "protocol/byte_span.h"
 #include "protocol/mbap.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -33,9 +34,19 @@ namespace {
 // How long a closed connection may take to send what was queued and say goodbye.
 constexpr int kLingerMs = 1000;
 
-CommResult Failure(CommError error, const QString &device, const QString &reason)
+// windowReason: the console's own words for the reason in the window's language; empty where the
+// reason is the system's.
+CommResult Failure(CommError error, const QString &device, const QString &reason,
+                   const QString &windowReason = {})
 {
-    return {error, device + QStringLiteral(": ") + reason};
+    return {error, device + QStringLiteral(": ") + reason,
+            windowReason.isEmpty() ? QString() : device + QStringLiteral("：") + windowReason};
+}
+
+// "3 s" in the window's language.
+QString WindowSeconds(int ms)
+{
+    return QCoreApplication::translate("vt480::NetworkPort", "%1 秒").arg(ms / 1000.0);
 }
 
 QString Seconds(int ms)
@@ -46,7 +57,8 @@ QString Seconds(int ms)
 // The addresses of a host within the time left. A literal address needs no lookup; a name is
 // looked up on a thread of its own, so that a name service that never answers cannot hold the
 // open past its bound (a late answer is dropped with the lookup's state).
-QList<QHostAddress> Resolve(const QString &host, const QDeadlineTimer &deadline, QString &error)
+QList<QHostAddress> Resolve(const QString &host, const QDeadlineTimer &deadline, QString &error,
+                            QString &windowError)
 {
     if (QHostAddress literal; literal.setAddress(host))
         return {literal};
@@ -70,6 +82,8 @@ QList<QHostAddress> Resolve(const QString &host, const QDeadlineTimer &deadline,
                                  [&] { return lookup->info.has_value(); })) {
         error = QStringLiteral("no answer from the name service within %1")
                     .arg(Seconds(NetworkPort::kConnectTimeoutMs));
+        windowError = QCoreApplication::translate("vt480::NetworkPort", "域名解析在 %1内没有应答")
+                          .arg(WindowSeconds(NetworkPort::kConnectTimeoutMs));
         return {};
     }
     if (lookup->info->error() != QHostInfo::NoError || lookup->info->addresses().isEmpty()) {
@@ -147,15 +161,15 @@ CommResult NetworkPort::open(const QString &device, const LineSettings &)
 
     const ParsedNetworkDevice parsed = ParseNetworkDevice(device);
     if (!parsed.device)
-        return Failure(CommError::NoSuchDevice, device, parsed.error);
+        return Failure(CommError::NoSuchDevice, device, parsed.error, parsed.windowError);
     const NetworkDevice &target = *parsed.device;
 
     const QDeadlineTimer deadline(kConnectTimeoutMs);
-    QString reason;
-    const QList<QHostAddress> addresses = Resolve(target.host, deadline, reason);
+    QString reason, windowReason;
+    const QList<QHostAddress> addresses = Resolve(target.host, deadline, reason, windowReason);
     if (addresses.isEmpty()) {
         qCDebug(lcNet) << device << "not found:" << reason;
-        return Failure(CommError::NoSuchDevice, device, reason);
+        return Failure(CommError::NoSuchDevice, device, reason, windowReason);
     }
 
     // A name may stand for several addresses (localhost for ::1 and 127.0.0.1): try each in turn
@@ -171,9 +185,12 @@ CommResult NetworkPort::open(const QString &device, const LineSettings &)
             break;
         }
         error = OpenFailureOf(socket->error());
-        reason = socket->error() == QAbstractSocket::SocketTimeoutError
+        const bool timedOut = socket->error() == QAbstractSocket::SocketTimeoutError;
+        reason = timedOut
                      ? QStringLiteral("no connection within %1").arg(Seconds(kConnectTimeoutMs))
                      : socket->errorString();
+        windowReason =
+            timedOut ? tr("%1内未能连接").arg(WindowSeconds(kConnectTimeoutMs)) : QString();
         qCDebug(lcNet) << device << "at" << address << "failed:" << socket->errorString();
         socket->abort();
         delete socket;
@@ -181,7 +198,7 @@ CommResult NetworkPort::open(const QString &device, const LineSettings &)
             break;
     }
     if (!m_socket)
-        return Failure(error, device, reason);
+        return Failure(error, device, reason, windowReason);
 
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // a request goes out whole
     WatchForSilentDrop(*m_socket);

@@ -10,9 +10,9 @@ namespace {
 constexpr int16_t kLowestPort = 1;
 constexpr int16_t kHighestPort = 25;
 
-CommResult Failure(CommError error, const QString &reason)
+CommResult Failure(CommError error, const QString &reason, const QString &windowReason = {})
 {
-    return CommResult{error, reason};
+    return CommResult{error, reason, windowReason};
 }
 
 bool IsDecimalDigits(const QString &text)
@@ -68,10 +68,12 @@ SerialControl::~SerialControl()
 CommResult SerialControl::setCommPort(int16_t port)
 {
     if (m_open)
-        return Failure(CommError::AlreadyOpen, QStringLiteral("close the port before changing it"));
+        return Failure(CommError::AlreadyOpen, QStringLiteral("close the port before changing it"),
+                       tr("请先关闭串口再更换串口号"));
     if (port < kLowestPort || port > kHighestPort)
         return Failure(CommError::InvalidPort,
-                       QStringLiteral("port number %1 is outside 1 to 25").arg(port));
+                       QStringLiteral("port number %1 is outside 1 to 25").arg(port),
+                       tr("串口号 %1 不在 1 到 25 之间").arg(port));
     m_commPort = port;
     return {};
 }
@@ -80,11 +82,13 @@ CommResult SerialControl::setSettings(const QString &settings)
 {
     if (m_open)
         return Failure(CommError::AlreadyOpen,
-                       QStringLiteral("close the port before changing its settings"));
+                       QStringLiteral("close the port before changing its settings"),
+                       tr("请先关闭串口再更改其设置"));
     const auto baudRate = BaudRateOf(settings);
     if (!baudRate)
         return Failure(CommError::InvalidSettings,
-                       QStringLiteral("\"%1\" is not <baud>,N,8,1").arg(settings));
+                       QStringLiteral("\"%1\" is not <baud>,N,8,1").arg(settings),
+                       tr("串口设置“%1”不是“波特率,N,8,1”").arg(settings));
     m_baudRate = *baudRate;
     return {};
 }
@@ -106,13 +110,15 @@ CommResult SerialControl::setPortOpen(bool open)
 
     // Opening an open port is refused, as the old control refused it; the port stays open.
     if (m_open)
-        return Failure(CommError::AlreadyOpen, QStringLiteral("the port is already open"));
+        return Failure(CommError::AlreadyOpen, QStringLiteral("the port is already open"),
+                       tr("串口已经打开"));
     m_port.close(); // a disconnected port whose close may still be pending
 
     const QString device = PortTargets().value(m_commPort - 1).device;
     if (device.isEmpty())
         return Failure(CommError::NoSuchDevice,
-                       QStringLiteral("COM%1: no serial port is there").arg(m_commPort));
+                       QStringLiteral("COM%1: no serial port is there").arg(m_commPort),
+                       tr("COM%1：此串口号下没有串口").arg(m_commPort));
     if (const CommResult opened = m_port.open(device, LineSettings{m_baudRate}); !opened)
         return opened;
     m_openDevice = device;

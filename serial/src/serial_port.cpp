@@ -126,7 +126,8 @@ SerialPort::~SerialPort()
 CommResult SerialPort::open(const QString &device, const LineSettings &settings)
 {
     if (m_open)
-        return {CommError::AlreadyOpen, QStringLiteral("the port is already open")};
+        return {CommError::AlreadyOpen, QStringLiteral("the port is already open"),
+                tr("串口已经打开")};
     if (m_port->isOpen())
         m_port->close(); // a disconnected port whose close was still pending
 
@@ -136,6 +137,10 @@ CommResult SerialPort::open(const QString &device, const LineSettings &settings)
     if (!LockFileNameFits(device))
         return {CommError::NameTooLong,
                 QStringLiteral("%1: the name is too long for its lock file (%2 bytes, at most %3)")
+                    .arg(device)
+                    .arg(QFile::encodeName(LockFileName(device)).size())
+                    .arg(kLongestFileName),
+                tr("%1：设备名称太长，锁文件的名称有 %2 字节，最多只能有 %3 字节")
                     .arg(device)
                     .arg(QFile::encodeName(LockFileName(device)).size())
                     .arg(kLongestFileName)};

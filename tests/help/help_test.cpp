@@ -250,7 +250,8 @@ TEST_F(HelpTest, AUserOutsideTheDialoutGroupIsToldSoInTheTipAndTheBox)
 }
 
 // The open button's box keeps its text, caption, warning icon and single OK button, and shows the
-// system's reason below its text, then what to do about it.
+// reason below its text (the console's own in the window's language, the system's as it gives
+// it), then what to do about it.
 TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
 {
     PtyPair held;
@@ -265,18 +266,21 @@ TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
     const struct
     {
         const char *name;
-        QString device; // VT480_COM1; empty: unset, and no port is plugged in
-        QString reasonStart;
+        QString device;      // VT480_COM1; empty: unset, and no port is plugged in
+        QString reasonStart; // the system's reason after the device, the console's own in Chinese
         QString advice;
     } cases[] = {
-        {"absent", QString::fromLatin1(kAbsentDevice), QString::fromLatin1(kAbsentDevice),
+        {"absent", QString::fromLatin1(kAbsentDevice),
+         QString::fromLatin1(kAbsentDevice) + QStringLiteral(": "),
          Utf8("此串口号下没有设备：请插上适配器后重新选择串口号，或用环境变量 VT480_COM<n> "
               "指定设备（例如 VT480_COM1=/dev/ttyUSB0）。")},
-        {"nothing at the number", QString(), QStringLiteral("COM1"), Utf8("此串口号下没有设备：")},
-        {"busy", held.slavePath(), held.slavePath(),
+        {"nothing at the number", QString(), Utf8("COM1：此串口号下没有串口"),
+         Utf8("此串口号下没有设备：")},
+        {"busy", held.slavePath(), held.slavePath() + QStringLiteral(": "),
          Utf8("串口正被其他程序占用（如另一个控制台、调制解调器管理程序或终端程序）：请先关闭该"
               "程序；命令 fuser 加设备名可查出是哪个程序。")},
-        {"too long to lock", longName, longName, Utf8("设备路径太长，无法为它建立锁文件：")},
+        {"too long to lock", longName, longName + Utf8("：设备名称太长，锁文件的名称有 "),
+         Utf8("设备路径太长，无法为它建立锁文件：")},
     };
     StartUp(comm);
     for (const auto &c : cases) {
@@ -296,8 +300,7 @@ TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
         EXPECT_TRUE(seen.detailed.isEmpty());
         const QStringList lines = seen.informative.split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 2) << seen.informative.toStdString();
-        EXPECT_TRUE(lines[0].startsWith(c.reasonStart + QStringLiteral(": ")))
-            << seen.informative.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(c.reasonStart)) << seen.informative.toStdString();
         EXPECT_TRUE(lines[1].startsWith(c.advice)) << seen.informative.toStdString();
         EXPECT_FALSE(seen.informative.contains(QStringLiteral("dialout")));
         EXPECT_EQ(form->FrontImage(), Indicator::NotConnected);

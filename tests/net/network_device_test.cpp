@@ -4,6 +4,7 @@
 #include "serial/network_device.h"
 #include "serial/port_devices.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace vt480 {
@@ -78,6 +79,13 @@ TEST(NetworkDevice, RefusesEverythingElseWithAReason)
         const ParsedNetworkDevice parsed = ParseNetworkDevice(QString::fromUtf8(name));
         EXPECT_FALSE(parsed.device);
         EXPECT_FALSE(parsed.error.isEmpty());
+        // The window says it in Chinese: no English word of the command line's reason is left.
+        EXPECT_FALSE(parsed.windowError.contains(
+            QRegularExpression(QStringLiteral("\\b(the|is|not|must)\\b"))))
+            << parsed.windowError.toStdString();
+        EXPECT_TRUE(parsed.windowError.contains(
+            QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+            << parsed.windowError.toStdString();
     }
 }
 

@@ -349,6 +349,9 @@ TEST_F(NetworkControlTest, AHostThatNeverAnswersFailsTheOpenAtItsBound)
     EXPECT_EQ(opened.error, CommError::NoSuchDevice);
     EXPECT_TRUE(opened.reason.contains(QStringLiteral("no connection within 3 s")))
         << opened.reason.toStdString();
+    EXPECT_EQ(
+        opened.shownReason(),
+        QStringLiteral("rtu+tcp://127.0.0.1:%1：3 秒内未能连接").arg(ntohs(address.sin_port)));
     EXPECT_FALSE(comm.PortOpen());
     ::close(filler);
     ::close(listener);

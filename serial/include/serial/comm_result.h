@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 
 namespace vt480 {
 
@@ -22,8 +23,18 @@ enum class CommError {
 // The outcome of one operation on a port: ok, or the error with the system's reason.
 struct CommResult
 {
+    CommResult() = default;
+    CommResult(CommError error, QString reason, QString windowReason = {})
+        : error(error), reason(std::move(reason)), windowReason(std::move(windowReason))
+    {}
+
     CommError error = CommError::None;
-    QString reason;
+    QString reason; // as the command line and the debug log give it
+    // The reason in the window's language where it is the console's own words; empty where the
+    // reason is the system's (Qt's catalogues put those in the window's language).
+    QString windowReason;
+    // What the window shows of the reason.
+    QString shownReason() const { return windowReason.isEmpty() ? reason : windowReason; }
     bool ok() const { return error == CommError::None; }
     explicit operator bool() const { return ok(); }
 };

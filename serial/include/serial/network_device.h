@@ -29,6 +29,7 @@ struct ParsedNetworkDevice
 {
     std::optional<NetworkDevice> device; // nothing when the name is not a well-formed URL
     QString error;                       // what is wrong with it, in the operator's terms
+    QString windowError;                 // the same in the window's language
 };
 ParsedNetworkDevice ParseNetworkDevice(const QString &device);
 
