@@ -1,7 +1,5 @@
 #include "app/command_line.h"
-#include "app/monitor_windows.h"
-#include "app/monitored_line.h"
-#include "app/window_view.h"
+#include "app/program.h"
 #include "process/stop_signals.h"
 #include "window/frm_main.h"
 #include "window/window_language.h"
@@ -14,9 +12,7 @@ int main(int argc, char *argv[])
         return *answered;
     vt480::frmMain::PrepareDisplay();
     const auto app = vt480::StartApplication(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vt480-console"));
-    // Message boxes and tooltips speak the window's font, which carries the Chinese texts.
-    QApplication::setFont(vt480::frmMain::WindowFont());
+    vt480::PrepareApplication();
     // Qt's own texts (file dialogs, context menus, the buttons of message boxes) in the window's
     // Chinese.
     const vt480::WindowLanguage language;
@@ -27,14 +23,7 @@ int main(int argc, char *argv[])
         QApplication::quit();
     });
 
-    vt480::frmMain form;
-    vt480::MonitoredLine line; // the serial port with the traffic log and the readings below it
-    vt480::ModalMessageBoxes boxes;
-    vt480::WindowConsole console(form, line.control(), boxes);
-    vt480::MonitorWindows windows(form, line);
-
-    // Start-up runs before the window is first shown; it opens COM1 when it can.
-    console.Form_Load();
-    form.show();
+    vt480::Program program;
+    program.Start();
     return QApplication::exec();
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/monitor_windows.h"
+#include "app/monitored_line.h"
+#include "app/window_view.h"
+#include "window/frm_main.h"
+#include "window/message_boxes.h"
+
+namespace vt480 {
+
+// What the program sets on the application before its first window: its name, and the window's
+// font for message boxes and tooltips, which carries the Chinese texts.
+void PrepareApplication();
+
+// The program's parts as the operator has them: the main window, the monitored serial line, the
+// console on both, and the traffic log and trend windows beside them. Needs the QApplication.
+class Program
+{
+public:
+    Program() = default;
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Start-up runs before the window is first shown; it opens COM1 when it can.
+    void Start();
+
+    frmMain form;
+    MonitoredLine line;
+    ModalMessageBoxes boxes;
+    WindowConsole console{form, line.control(), boxes};
+    MonitorWindows windows{form, line};
+};
+
+} // namespace vt480

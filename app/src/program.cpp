@@ -1,0 +1,19 @@
+#include "app/program.h"
+
+#include <QApplication>
+
+namespace vt480 {
+
+void PrepareApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("vt480-console"));
+    QApplication::setFont(frmMain::WindowFont());
+}
+
+void Program::Start()
+{
+    console.Form_Load();
+    form.show();
+}
+
+} // namespace vt480
