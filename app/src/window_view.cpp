@@ -5,11 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace vt480 {
 namespace {
@@ -46,26 +42,10 @@ ListCombo *ListOf(const frmMain &form, List list)
     return list == List::Combo1 ? form.Combo1 : form.Combo2;
 }
 
-// A rewrite lays the whole document out again and repaints the box even when the text is the
-// same, and the cycle writes the same request every tick; so the write is left out when the box
-// already stands as it would leave it: the same text, the caret at the start with nothing
-// selected, scrolled to the top, no edit to undo or redo, and the operator not in the box (where
-// a rewrite would restart the caret's blink).
-void ShowInHexBox(QPlainTextEdit *box, const QString &text)
-{
-    const QTextDocument *document = box->document();
-    const QTextCursor caret = box->textCursor();
-    const bool asWritten = !box->hasFocus() && caret.position() == 0 && !caret.hasSelection() &&
-                           !document->isModified() && !document->isUndoAvailable() &&
-                           !document->isRedoAvailable() && box->verticalScrollBar()->value() == 0 &&
-                           box->horizontalScrollBar()->value() == 0;
-    if (asWritten && box->toPlainText() == text)
-        return;
-    box->setPlainText(text);
-}
-
-// The same for a one-line box: the same text, the caret at its end with nothing selected, no edit
-// to undo or redo, the operator not in the box.
+// A rewrite lays the text out again and repaints the box even when it is the same, and the cycle
+// writes the same values again and again; so a one-line box is rewritten only when it does not
+// stand as the write would leave it: the same text, the caret at its end with nothing selected,
+// no edit to undo or redo, the operator not in the box.
 void ShowInLine(QLineEdit *box, const QString &text)
 {
     const bool asWritten = !box->hasFocus() && !box->hasSelectedText() && !box->isModified() &&
@@ -119,7 +99,7 @@ void WindowView::SetBlack(Box box)
 
 void WindowView::ShowHex(HexBox box, const QString &text)
 {
-    ShowInHexBox(box == HexBox::txtCommand ? m_form.txtCommand : m_form.txtState, text);
+    (box == HexBox::txtCommand ? m_form.txtCommand : m_form.txtState)->showText(text);
 }
 
 void WindowView::ShowCounters(qint64 cycles, qint32 receptions)

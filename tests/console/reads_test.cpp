@@ -3,6 +3,7 @@
 
 #include "console_fixture.h"
 
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <utility>
@@ -349,6 +350,8 @@ TEST_F(ReadsTest, TheSameRequestAgainResetsWhatTheOperatorDidToTheRequestBox)
     for (const auto &[name, touch] : touches) {
         form->comDoOnce->click();
         Sent();
+        // The operator reaches the box with the mouse first, as the program offers it.
+        QTest::mouseClick(form->txtCommand->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
         touch(form->txtCommand);
         ASSERT_EQ(Text(form->txtCommand), "01 03 00 00 00 07 04 08 ") << name;
 

@@ -10,11 +10,11 @@
 #include "serial/qt_serial_control.h"
 #include "wait.h"
 #include "window/frm_main.h"
+#include "window/hex_text_edit.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ protected:
     void Reply(const QByteArray &bytes) { pty->write(bytes); }
 
     QString Text(QLineEdit *box) const { return box->text(); }
-    QString Text(QPlainTextEdit *box) const { return box->toPlainText(); }
+    QString Text(HexTextEdit *box) const { return box->toPlainText(); }
     const ConsoleState &State() const { return console->state(); }
 
     std::unique_ptr<PtyPair> pty;

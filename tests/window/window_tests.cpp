@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
@@ -586,6 +588,90 @@ TEST_F(PasteTest, AHexBoxTakesWhatFitsAndRefusesTheRestWhole)
                   QString(HexTextEdit::kMaxChars - 2, QLatin1Char('F')) + QStringLiteral("AA"));
         box->clear();
     }
+}
+
+// A text the console writes into a hex box is painted from a layout of the box's own until the
+// operator reaches for it; it must look as the same text does in the box's document, on one line,
+// wrapped over several, past the box's foot, and after the box changes its width or font.
+TEST_F(WindowTest, AWrittenHexTextLooksAsTheSameTextInTheDocument)
+{
+    const QString reply =
+        QStringLiteral(" 01 03 0E 00 EB 00 00 00 01 01 2C 00 64 00 05 00 00 CB A8");
+    const struct
+    {
+        const char *name;
+        QString text;
+        std::function<void(HexTextEdit *)> change;
+    } cases[] = {
+        {"request", QStringLiteral("01 03 00 00 00 07 04 08 "), nullptr},
+        {"reply", reply, nullptr},
+        {"a full receive buffer", QStringLiteral(" 5A").repeated(1024), nullptr},
+        {"one byte", QStringLiteral(" FF"), nullptr},
+        {"narrower", reply,
+         [](HexTextEdit *box) { box->resize(box->width() - 37, box->height()); }},
+        {"larger font", reply,
+         [](HexTextEdit *box) {
+             QFont font = box->font();
+             font.setPixelSize(17);
+             box->setFont(font);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HexTextEdit box(QString(), &form);
+        box.setGeometry(form.txtState->geometry());
+        box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box.document()->setDocumentMargin(1);
+        box.setPlainText(QString()); // the margin's change is an edit of the document
+        box.showText(QStringLiteral("00 "));
+        ASSERT_TRUE(box.holdsText());
+        if (c.change)
+            c.change(&box);
+        box.showText(c.text);
+        ASSERT_TRUE(box.holdsText());
+        EXPECT_EQ(box.toPlainText(), c.text);
+        const QImage held = box.grab().toImage();
+        box.setPlainText(c.text);
+        ASSERT_FALSE(box.holdsText());
+        EXPECT_EQ(held, box.grab().toImage());
+    }
+}
+
+// What the console wrote stays the operator's to select and copy: the first click, double click
+// or key reaches the text itself.
+TEST_F(WindowTest, TheOperatorSelectsAndCopiesTheHexTheConsoleWrote)
+{
+    const QString reply =
+        QStringLiteral(" 01 03 0E 00 EB 00 00 00 01 01 2C 00 64 00 05 00 00 CB A8");
+    HexTextEdit *box = form.txtState;
+    box->setPlainText(reply);
+    const QTextCursor atByte = box->document()->find(QStringLiteral("EB"));
+    ASSERT_FALSE(atByte.isNull());
+    QTextCursor inside(box->document());
+    inside.setPosition(atByte.selectionStart() + 1);
+    const QPoint onByte = box->cursorRect(inside).center();
+    box->setPlainText(QString());
+
+    box->showText(reply);
+    ASSERT_TRUE(box->holdsText());
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, onByte);
+    EXPECT_FALSE(box->holdsText());
+    EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("EB"));
+    QTest::keySequence(box, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("EB"));
+
+    // Written again, the box stands as a write leaves it; select all and copy takes the text whole.
+    box->clearFocus();
+    box->showText(reply);
+    EXPECT_EQ(box->textCursor().position(), 0);
+    EXPECT_FALSE(box->textCursor().hasSelection());
+    box->showText(QStringLiteral(" 02"));
+    ASSERT_TRUE(box->holdsText());
+    QTest::keySequence(box, QKeySequence::SelectAll);
+    QTest::keySequence(box, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral(" 02"));
+    EXPECT_EQ(box->document()->toPlainText(), QStringLiteral(" 02"));
 }
 
 // Qt would cut a paste at an entry's maximum length: 99,999 zeros and a 7 would become the

@@ -1,13 +1,20 @@
 #include "window/hex_text_edit.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWheelEvent>
+#include <QtMath>
+#include <climits>
 
 namespace vt480 {
 
@@ -36,12 +43,169 @@ HexTextEdit::HexTextEdit(const QString &text, QWidget *parent) : QPlainTextEdit(
     // caret and every paint shape the text again. The document tells of a change before it is
     // laid out: the lines it touches keep their shapes, and a new text is shaped once.
     QTextDocument *document = this->document();
-    connect(document, &QTextDocument::contentsChange, this, [document](int from, int, int added) {
-        for (QTextBlock block = document->findBlock(from);
-             block.isValid() && block.position() <= from + added; block = block.next())
-            block.layout()->setCacheEnabled(true);
-    });
+    connect(document, &QTextDocument::contentsChange, this,
+            [this, document](int from, int, int added) {
+                for (QTextBlock block = document->findBlock(from);
+                     block.isValid() && block.position() <= from + added; block = block.next())
+                    block.layout()->setCacheEnabled(true);
+                // Whoever changes the document itself makes it the box's text again.
+                if (!m_putting)
+                    m_held = false;
+            });
+    m_layout.setCacheEnabled(true);
     setPlainText(text);
+}
+
+// As the console leaves the box after a write: the operator not in it (where a new text would
+// restart the caret's blink), the caret at the start with nothing selected, no edit to undo or
+// redo, scrolled to the top.
+bool HexTextEdit::standsAsWritten() const
+{
+    const QTextDocument *document = this->document();
+    const QTextCursor caret = textCursor();
+    return !hasFocus() && caret.position() == 0 && !caret.hasSelection() &&
+           !document->isModified() && !document->isUndoAvailable() &&
+           !document->isRedoAvailable() && verticalScrollBar()->value() == 0 &&
+           horizontalScrollBar()->value() == 0;
+}
+
+void HexTextEdit::showText(const QString &text)
+{
+    if (m_held) {
+        if (text == m_text)
+            return;
+    } else if (!standsAsWritten()) {
+        setPlainText(text);
+        return;
+    } else if (QPlainTextEdit::toPlainText() == text) {
+        return;
+    }
+    // A text of more than one line, or a reader of the screen that reads the document, takes
+    // the document's own way.
+    if (QAccessible::isActive() || text.contains(QLatin1Char('\n')) ||
+        text.contains(QChar::ParagraphSeparator) || text.contains(QChar::LineSeparator)) {
+        m_held = false;
+        setPlainText(text);
+        return;
+    }
+    m_held = true;
+    m_text = text;
+    m_laidOut = false;
+    viewport()->update();
+}
+
+QString HexTextEdit::toPlainText() const
+{
+    return m_held ? m_text : QPlainTextEdit::toPlainText();
+}
+
+void HexTextEdit::putIntoDocument()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_putting = true;
+    setPlainText(m_text);
+    m_putting = false;
+    m_layout.clearLayout();
+    m_laidOut = false;
+}
+
+// The held text laid out as the box lays out its one block: the document's font and text option,
+// lines as wide as the viewport less the document's margin on either side, each placed below the
+// one before it with its leading.
+void HexTextEdit::layOut()
+{
+    const QTextDocument *document = this->document();
+    const qreal margin = document->documentMargin();
+    m_layout.setText(m_text);
+    m_layout.setFont(document->defaultFont());
+    m_layout.setTextOption(document->defaultTextOption());
+    const qreal width = viewport()->width() > 0 ? viewport()->width() - 2 * margin : qreal(INT_MAX);
+    qreal height = 0;
+    m_layout.beginLayout();
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(margin, height));
+        height += line.height();
+        if (line.leading() < 0)
+            height += qCeil(line.leading());
+    }
+    m_layout.endLayout();
+    m_laidOut = true;
+}
+
+bool HexTextEdit::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        m_laidOut = false;
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+// The viewport, painted as the text edit paints its one block at the top: the text in the
+// palette's text colour, from the document's margin, clipped to what is repainted; no caret,
+// since the operator is not in the box.
+void HexTextEdit::paintEvent(QPaintEvent *event)
+{
+    if (!m_held) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    if (m_text.isEmpty())
+        return;
+    if (!m_laidOut)
+        layOut();
+    const QPointF offset = contentOffset();
+    QPainter painter(viewport());
+    painter.setBrushOrigin(offset);
+    painter.setClipRect(event->rect());
+    painter.setPen(palette().text().color());
+    m_layout.draw(&painter, offset, {}, event->rect());
+}
+
+void HexTextEdit::mousePressEvent(QMouseEvent *event)
+{
+    putIntoDocument();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void HexTextEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    putIntoDocument();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void HexTextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    putIntoDocument();
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
+void HexTextEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    putIntoDocument();
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void HexTextEdit::focusInEvent(QFocusEvent *event)
+{
+    putIntoDocument();
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void HexTextEdit::wheelEvent(QWheelEvent *event)
+{
+    putIntoDocument();
+    QPlainTextEdit::wheelEvent(event);
 }
 
 bool HexTextEdit::fits(qsizetype inserted) const
@@ -54,6 +218,7 @@ bool HexTextEdit::fits(qsizetype inserted) const
 
 void HexTextEdit::insertFromMimeData(const QMimeData *source)
 {
+    putIntoDocument();
     if (source && source->hasText() && !fits(source->text().size()))
         return;
     QPlainTextEdit::insertFromMimeData(source);
@@ -61,6 +226,7 @@ void HexTextEdit::insertFromMimeData(const QMimeData *source)
 
 void HexTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    putIntoDocument();
     const qsizetype typed = Typed(event);
     if (typed > 0 && !fits(typed)) {
         event->accept();
@@ -71,6 +237,7 @@ void HexTextEdit::keyPressEvent(QKeyEvent *event)
 
 void HexTextEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    putIntoDocument();
     if (!event->commitString().isEmpty() && !fits(event->commitString().size())) {
         event->accept();
         return;

@@ -2,6 +2,7 @@
 
 #include "protocol/requests.h"
 
+#include "window/hex_text_edit.h"
 #include "window/indicator.h"
 #include "window/list_combo.h"
 // Message boxes are shown over this window.
@@ -20,7 +21,6 @@ class QEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
 
@@ -73,8 +73,8 @@ public:
     QLabel *imgConnected = nullptr;
     QPushButton *cmdCom = nullptr;
     QPushButton *Command1 = nullptr;
-    QPlainTextEdit *txtCommand = nullptr;
-    QPlainTextEdit *txtState = nullptr;
+    HexTextEdit *txtCommand = nullptr;
+    HexTextEdit *txtState = nullptr;
     QLabel *lblErrCounter = nullptr;
     QLabel *lblCounter = nullptr;
 
