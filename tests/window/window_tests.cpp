@@ -590,9 +590,10 @@ TEST_F(PasteTest, AHexBoxTakesWhatFitsAndRefusesTheRestWhole)
     }
 }
 
-// A text the console writes into a hex box is painted from a layout of the box's own until the
+// A text the console writes into a hex box is painted from a picture of the box's own until the
 // operator reaches for it; it must look as the same text does in the box's document, on one line,
-// wrapped over several, past the box's foot, and after the box changes its width or font.
+// wrapped over several, past the box's foot, and, emptied and written again as at every tick and
+// reply, after the box has changed its width, font or colours in between.
 TEST_F(WindowTest, AWrittenHexTextLooksAsTheSameTextInTheDocument)
 {
     const QString reply =
@@ -615,6 +616,13 @@ TEST_F(WindowTest, AWrittenHexTextLooksAsTheSameTextInTheDocument)
              font.setPixelSize(17);
              box->setFont(font);
          }},
+        {"red on yellow", reply,
+         [](HexTextEdit *box) {
+             QPalette palette = box->palette();
+             palette.setColor(QPalette::Text, Qt::red);
+             palette.setColor(QPalette::Base, Qt::yellow);
+             box->setPalette(palette);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -624,10 +632,12 @@ TEST_F(WindowTest, AWrittenHexTextLooksAsTheSameTextInTheDocument)
         box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box.document()->setDocumentMargin(1);
         box.setPlainText(QString()); // the margin's change is an edit of the document
-        box.showText(QStringLiteral("00 "));
+        box.showText(c.text);
         ASSERT_TRUE(box.holdsText());
+        box.grab();
         if (c.change)
             c.change(&box);
+        box.showText(QString());
         box.showText(c.text);
         ASSERT_TRUE(box.holdsText());
         EXPECT_EQ(box.toPlainText(), c.text);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -52,7 +53,6 @@ HexTextEdit::HexTextEdit(const QString &text, QWidget *parent) : QPlainTextEdit(
                 if (!m_putting)
                     m_held = false;
             });
-    m_layout.setCacheEnabled(true);
     setPlainText(text);
 }
 
@@ -90,7 +90,6 @@ void HexTextEdit::showText(const QString &text)
     }
     m_held = true;
     m_text = text;
-    m_laidOut = false;
     viewport()->update();
 }
 
@@ -107,24 +106,25 @@ void HexTextEdit::putIntoDocument()
     m_putting = true;
     setPlainText(m_text);
     m_putting = false;
-    m_layout.clearLayout();
-    m_laidOut = false;
+    m_picture = QImage();
+    m_pictureText.clear();
 }
 
-// The held text laid out as the box lays out its one block: the document's font and text option,
-// lines as wide as the viewport less the document's margin on either side, each placed below the
-// one before it with its leading.
-void HexTextEdit::layOut()
+// The viewport with the held text, as the text edit paints its one block at the top on the
+// viewport's ground: laid out with the document's font and text option, lines as wide as the
+// viewport less the document's margin on either side, each placed below the one before it with
+// its leading, drawn from the document's margin in the palette's text colour; no caret, since the
+// operator is not in the box.
+void HexTextEdit::paintPicture(QImage::Format format)
 {
     const QTextDocument *document = this->document();
     const qreal margin = document->documentMargin();
-    m_layout.setText(m_text);
-    m_layout.setFont(document->defaultFont());
-    m_layout.setTextOption(document->defaultTextOption());
+    QTextLayout layout(m_text, document->defaultFont());
+    layout.setTextOption(document->defaultTextOption());
     const qreal width = viewport()->width() > 0 ? viewport()->width() - 2 * margin : qreal(INT_MAX);
     qreal height = 0;
-    m_layout.beginLayout();
-    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLeadingIncluded(true);
         line.setLineWidth(width);
         line.setPosition(QPointF(margin, height));
@@ -132,18 +132,28 @@ void HexTextEdit::layOut()
         if (line.leading() < 0)
             height += qCeil(line.leading());
     }
-    m_layout.endLayout();
-    m_laidOut = true;
+    layout.endLayout();
+
+    const qreal ratio = viewport()->devicePixelRatioF();
+    m_picture = QImage(viewport()->size() * ratio, format);
+    m_picture.setDevicePixelRatio(ratio);
+    QPainter painter(&m_picture);
+    painter.fillRect(viewport()->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
+    const QPointF offset = contentOffset();
+    painter.setBrushOrigin(offset);
+    painter.setPen(palette().text().color());
+    layout.draw(&painter, offset, {}, viewport()->rect());
+    m_pictureText = m_text;
 }
 
 bool HexTextEdit::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Resize:
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
-        m_laidOut = false;
+    case QEvent::PaletteChange:
+        m_picture = QImage();
         break;
     default:
         break;
@@ -151,9 +161,9 @@ bool HexTextEdit::event(QEvent *event)
     return QPlainTextEdit::event(event);
 }
 
-// The viewport, painted as the text edit paints its one block at the top: the text in the
-// palette's text colour, from the document's margin, clipped to what is repainted; no caret,
-// since the operator is not in the box.
+// A held text is drawn once into a picture of the viewport, which then serves every paint until
+// the text changes: the console empties the reply box at every tick and the reply that follows
+// mostly brings the same bytes again, readings that have not changed.
 void HexTextEdit::paintEvent(QPaintEvent *event)
 {
     if (!m_held) {
@@ -162,14 +172,20 @@ void HexTextEdit::paintEvent(QPaintEvent *event)
     }
     if (m_text.isEmpty())
         return;
-    if (!m_laidOut)
-        layOut();
-    const QPointF offset = contentOffset();
     QPainter painter(viewport());
-    painter.setBrushOrigin(offset);
-    painter.setClipRect(event->rect());
-    painter.setPen(palette().text().color());
-    m_layout.draw(&painter, offset, {}, event->rect());
+    // The picture takes the format of what it is drawn on, so that its text is blended as the
+    // text edit's own would be.
+    const QPaintDevice *device = painter.paintEngine()->paintDevice();
+    const QImage::Format format = device && device->devType() == QInternal::Image
+                                      ? static_cast<const QImage *>(device)->format()
+                                      : QImage::Format_RGB32;
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (m_pictureText != m_text || m_picture.format() != format ||
+        m_picture.size() != viewport()->size() * ratio)
+        paintPicture(format);
+    const QRect dirty = event->rect();
+    painter.drawImage(dirty.topLeft(), m_picture,
+                      QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
 }
 
 void HexTextEdit::mousePressEvent(QMouseEvent *event)

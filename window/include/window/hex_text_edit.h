@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QString>
-#include <QTextLayout>
 
 class QContextMenuEvent;
 class QDragEnterEvent;
@@ -25,9 +25,10 @@ namespace vt480 {
 // The console writes a new text at every tick and every reply. Put into the document, each one
 // would be laid out, shaped and tracked by the caret, for a box that nobody is using. While the
 // operator is not in the box, a written text is kept beside the document instead and painted
-// from a layout of its own, made when the box is next painted (never while the window is not
-// shown). The moment the operator reaches for the box (a click, the focus, a drag, its menu), the
-// text goes into the document, and from then on the box is the text edit it always is.
+// from a picture of its own, made when the box is next painted (never while the window is not
+// shown) and kept while the text stays the same. The moment the operator reaches for the box (a
+// click, the focus, a drag, its menu), the text goes into the document, and from then on the box is
+// the text edit it always is.
 class HexTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -69,13 +70,13 @@ protected:
 private:
     bool standsAsWritten() const;
     void putIntoDocument();
-    void layOut();
+    void paintPicture(QImage::Format format);
 
     bool m_held = false;    // m_text is shown, the document holds something older
-    bool m_laidOut = false; // m_layout holds m_text laid out for the box as it is
     bool m_putting = false; // the document changes because of putIntoDocument
     QString m_text;
-    QTextLayout m_layout;
+    QImage m_picture; // the viewport showing m_pictureText
+    QString m_pictureText;
 };
 
 } // namespace vt480
