@@ -552,6 +552,8 @@ void frmMain::build()
     lblurl->setCursor(Qt::PointingHandCursor);
     lblurl->adjustSize();
     lblurl->installEventFilter(this);
+    for (QLabel *disc : {imgNotConnected, ImgYellow, imgConnected})
+        disc->installEventFilter(this);
 }
 
 void frmMain::PrepareDisplay()
@@ -581,9 +583,48 @@ QLabel *frmMain::image(Indicator which) const
     return imgConnected;
 }
 
+// The three discs lie on one another and the ones behind show through the front one's soft rim,
+// so bringing one to the front would repaint all three and the ground beneath them. The window
+// takes a picture of what it shows the first time each order of the discs comes up; from then on
+// the front disc stands opaque and paints that picture alone.
 void frmMain::ShowImage(Indicator which)
 {
-    image(which)->raise();
+    QLabel *front = image(which);
+    front->raise();
+    const int order = discOrder();
+    if (!m_discShots.contains(order) && isVisible()) {
+        for (QLabel *disc : {imgNotConnected, ImgYellow, imgConnected})
+            disc->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        m_discShots.insert(order, grab(QRect(front->mapTo(this, QPoint()), front->size())));
+    }
+    for (QLabel *disc : {imgNotConnected, ImgYellow, imgConnected})
+        disc->setAttribute(Qt::WA_OpaquePaintEvent, disc == front && m_discShots.contains(order));
+}
+
+// The discs' places in Picture2's stacking order, as one number.
+int frmMain::discOrder() const
+{
+    int order = 0;
+    for (const QObject *child : Picture2->children()) {
+        for (const Indicator which :
+             {Indicator::NotConnected, Indicator::Yellow, Indicator::Connected}) {
+            if (child == image(which))
+                order = order * 3 + static_cast<int>(which);
+        }
+    }
+    return order;
+}
+
+bool frmMain::paintFrontDisc(QLabel *disc)
+{
+    if (!disc->testAttribute(Qt::WA_OpaquePaintEvent))
+        return false;
+    const auto shot = m_discShots.constFind(discOrder());
+    if (shot == m_discShots.cend())
+        return false;
+    QPainter painter(disc);
+    painter.drawPixmap(0, 0, *shot);
+    return true;
 }
 
 // The front image is the one of the three that stands last in Picture2's stacking order.
@@ -650,8 +691,24 @@ void frmMain::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+// The discs' pictures hold the window's ground and colours as they were.
+void frmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        m_discShots.clear();
+        for (QLabel *disc : {imgNotConnected, ImgYellow, imgConnected}) {
+            if (disc) // not yet while the window is being built
+                disc->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint &&
+        (watched == imgNotConnected || watched == ImgYellow || watched == imgConnected))
+        return paintFrontDisc(static_cast<QLabel *>(watched));
     if (watched == lblurl && event->type() == QEvent::MouseButtonRelease) {
         const auto *click = static_cast<QMouseEvent *>(event);
         if (click->button() == Qt::LeftButton &&

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -107,13 +108,19 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     QLabel *image(Indicator which) const;
+    int discOrder() const;
+    bool paintFrontDisc(QLabel *disc);
 
     QHash<QString, QWidget *> m_controls;
+    // What the indicator shows for each stacking order of its three discs: the front disc over
+    // the others and the ground, as the window draws them.
+    QHash<int, QPixmap> m_discShots;
     std::function<void(const QUrl &)> m_openUrl;
     bool m_placed = false;
 };
