@@ -1,3 +1,4 @@
+#include "window/counter_text.h"
 #include "window/frm_main.h"
 #include "window/group_box_picture.h"
 #include "window/hex_text_edit.h"
@@ -645,6 +646,32 @@ TEST_F(WindowTest, AWrittenHexTextLooksAsTheSameTextInTheDocument)
         box.setPlainText(c.text);
         ASSERT_FALSE(box.holdsText());
         EXPECT_EQ(held, box.grab().toImage());
+    }
+}
+
+// The counters draw their numbers from glyphs shaped once; every number must come out as the
+// label itself draws it, whatever its digits and length, and any other text is left to the label.
+TEST_F(WindowTest, ACounterShowsItsNumberAsTheLabelDrawsIt)
+{
+    frmMain plain;
+    for (QLabel *counter : {plain.lblCounter, plain.lblErrCounter})
+        delete counter->findChild<CounterText *>();
+    QStringList texts = {QStringLiteral("1234"),        QStringLiteral("65535"),
+                         QStringLiteral("65536"),       QStringLiteral("99999"),
+                         QStringLiteral("2147483647"),  QStringLiteral("-1"),
+                         QStringLiteral("-2147483648"), QStringLiteral("1,234"),
+                         QStringLiteral("计数"),        QString()};
+    for (int n = 0; n <= 1100; n += 7)
+        texts << QString::number(n);
+    for (QLabel *counter : {form.lblCounter, form.lblErrCounter}) {
+        QLabel *reference = plain.findChild<QLabel *>(counter->objectName());
+        ASSERT_NE(reference, nullptr);
+        for (const QString &text : texts) {
+            SCOPED_TRACE((counter->objectName() + QLatin1Char(' ') + text).toStdString());
+            counter->setText(text);
+            reference->setText(text);
+            EXPECT_EQ(counter->grab().toImage(), reference->grab().toImage());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "images.h"
 #include "length_limit.h"
+#include "window/counter_text.h"
 #include "window/group_box_picture.h"
 #include "window/hex_text_edit.h"
 #include "window/line_shape.h"
@@ -543,8 +544,10 @@ void frmMain::build()
 
     // The counters change at every poll. Filling their own ground, the window's grey that the
     // groups stand on, they repaint alone instead of the group box beneath them as well.
-    for (QLabel *counter : {lblCounter, lblErrCounter})
+    for (QLabel *counter : {lblCounter, lblErrCounter}) {
         counter->setAutoFillBackground(true);
+        new CounterText(counter);
+    }
 
     lblurl->setText(ProductUrl().toString());
     lblurl->setFont(LinkFont());
