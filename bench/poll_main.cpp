@@ -32,16 +32,14 @@ using vt480::test::Spawn;
 using vt480::test::Stop;
 using vt480::test::TemporaryFile;
 
-// The X server's CPU per poll (us) before the window's paint cuts, as scripts/bench measured it.
-constexpr double kXServerBefore9600 = 370;
-constexpr double kXServerBefore38400 = 360;
-
 struct Arguments
 {
     PollSetup setup;
     std::vector<int> bauds;
-    std::string micro;   // Google Benchmark JSON output to fold in
-    std::string workOut; // worker: where its figures go
+    std::string micro;                        // Google Benchmark JSON output to fold in
+    std::string instructions;                 // bench/count-instructions' JSON line to fold in
+    std::string program = VT480_CONSOLE_PATH; // the program whose own peak memory is read
+    std::string workOut;                      // worker: where its figures go
     enum class Worker { None, Console, Timer } worker = Worker::None;
     bool mbpoll = true;
     bool offscreen = false; // paint offscreen, not on an Xvfb of the benchmark's own
@@ -49,16 +47,22 @@ struct Arguments
 
 const char *kUsage =
     "usage: vt480-bench-poll [--seconds N] [--baud B]... [--interval MS] [--sim PATH]\n"
-    "                        [--micro FILE] [--no-mbpoll] [--offscreen]\n"
+    "                        [--micro FILE] [--instructions FILE] [--program PATH]\n"
+    "                        [--no-mbpoll] [--offscreen] [--mit-shm]\n"
     "  --seconds N   polling time of each run (default 20)\n"
     "  --baud B      line speed, repeatable (default 9600 and 38400)\n"
     "  --interval MS cycle interval (default 50; a longer one lets a run under a profiler\n"
     "                complete every poll)\n"
     "  --sim PATH    the vt480-sim program (default: the one built beside this program)\n"
     "  --micro FILE  JSON output of vt480-bench-micro to include in the table and the JSON line\n"
+    "  --instructions FILE  the JSON line of bench/count-instructions, for the same\n"
+    "  --program PATH  the vt480-console whose peak memory is read (default: the one built\n"
+    "                beside this program)\n"
     "  --no-mbpoll   leave out the mbpoll runs\n"
     "  --offscreen   paint offscreen instead of on an Xvfb started for the run (the default when\n"
-    "                Xvfb is installed); the X server's CPU is then not measured\n";
+    "                Xvfb is installed); the X server's CPU is then not measured\n"
+    "  --mit-shm     the console's repaints go to the X server through shared memory, as Qt\n"
+    "                does by default (the program turns it off unless QT_XCB_NO_MITSHM is set)\n";
 
 bool Parse(int argc, char **argv, Arguments &a)
 {
@@ -89,6 +93,13 @@ bool Parse(int argc, char **argv, Arguments &a)
             if (!v)
                 return false;
             a.micro = v;
+        } else if (name == "--instructions" || name == "--program") {
+            const char *v = value();
+            if (!v)
+                return false;
+            (name == "--program" ? a.program : a.instructions) = v;
+        } else if (name == "--mit-shm") {
+            a.setup.mitShm = true;
         } else if (name == "--no-mbpoll") {
             a.mbpoll = false;
         } else if (name == "--offscreen") {
@@ -149,6 +160,8 @@ Worker StartWorker(const Arguments &a, const char *kind, int baud)
         argv.push_back("--x-server-pid");
         argv.push_back(std::to_string(a.setup.xServer));
     }
+    if (a.setup.mitShm)
+        argv.push_back("--mit-shm");
     w.child = Spawn(argv, "/dev/null", {}, w.error);
     return w;
 }
@@ -227,11 +240,19 @@ std::string Ratio(double a, double b)
     return b > 0 ? Fmt("%.2f", a / b) : "-";
 }
 
-void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const QJsonObject &bare,
-              const QJsonObject &floor, const PollSetup &setup)
+void PrintRun(int baud, const QJsonObject &run, const PollSetup &setup)
 {
+    const QJsonObject c = run["console"].toObject();
+    const QJsonObject m = run["mbpoll"].toObject();
+    const QJsonObject bare = run["bare_timer"].toObject();
+    const QJsonObject floor = run["pty_hand_over"].toObject();
     std::printf("\n%d baud, %d registers every %d ms, %.0f s%39s\n", baud, setup.registers,
                 setup.intervalMs, setup.seconds, "console      mbpoll  con/mbp");
+    std::printf(
+        "  %-44s %22s\n", "the host's load (1, 5, 15 min) before / after",
+        (run["load_before"].toString() + QStringLiteral(" / ") + run["load_after"].toString())
+            .toUtf8()
+            .constData());
     if (c.contains("error")) {
         std::printf("  console run failed: %s\n", c["error"].toString().toUtf8().constData());
         return;
@@ -285,14 +306,19 @@ void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const QJsonO
     const double cCpu = Num(c, "cpu_per_poll_us");
     const double mCpu = withMbpoll ? Num(m, "cpu_per_poll_us") : std::nan("");
     Row("CPU per poll (us)", Fmt("%.1f", cCpu), Fmt("%.1f", mCpu), Ratio(cCpu, mCpu));
-    if (c.contains("x_server_cpu_per_poll_us"))
-        Row("  the X server's CPU per poll (us)", Fmt("%.1f", Num(c, "x_server_cpu_per_poll_us")));
+    if (c.contains("x_server_cpu_per_poll_us")) {
+        const double xCpu = Num(c, "x_server_cpu_per_poll_us");
+        Row("  the X server's CPU per poll (us)", Fmt("%.1f", xCpu));
+        Row("console and its X server together (us)", Fmt("%.1f", cCpu + xCpu), Fmt("%.1f", mCpu),
+            Ratio(cCpu + xCpu, mCpu));
+    }
     const double cPolls = Num(c, "replies_decoded");
     const double mPolls = withMbpoll ? Num(m, "polls_completed") : std::nan("");
     Row("polls completed", Fmt("%.0f", cPolls), Fmt("%.0f", mPolls), Ratio(cPolls, mPolls));
     const double cRss = Num(c, "peak_rss_mb");
     const double mRss = withMbpoll ? Num(m, "peak_rss_mb") : std::nan("");
-    Row("peak resident memory (MB)", Fmt("%.1f", cRss), Fmt("%.1f", mRss), Ratio(cRss, mRss));
+    Row("peak resident memory, the benchmark's console (MB)", Fmt("%.1f", cRss), Fmt("%.1f", mRss),
+        Ratio(cRss, mRss));
     Row("requests sent", Fmt("%.0f", Num(c, "requests_sent")),
         withMbpoll ? Fmt("%.0f", Num(m, "polls_sent")) : "");
     Row("replies decoded / lost",
@@ -305,20 +331,24 @@ void PrintRun(int baud, const QJsonObject &c, const QJsonObject &m, const QJsonO
                     Num(c, "messages"), Num(c, "other_events"), Num(c, "replies_partial"));
 }
 
-// The X server's CPU per poll (us) before the window's paint cuts, Xvfb on this kind of machine,
-// 9600 and 38400 baud: the target is half of it.
-double XServerCpuBefore(int baud)
+// The host's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString HostLoad()
 {
-    return baud == 9600 ? kXServerBefore9600 : kXServerBefore38400;
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("-");
+    const QList<QByteArray> fields = file.readLine().split(' ');
+    return fields.size() < 3 ? QStringLiteral("-")
+                             : QString::fromLatin1(fields[0] + ' ' + fields[1] + ' ' + fields[2]);
 }
 
 // Where each run stands against what the cycle is meant to reach.
-QJsonObject Targets(const QJsonArray &runs)
+QJsonObject Targets(const QJsonArray &runs, const QJsonObject &instructions,
+                    const QJsonObject &program)
 {
     bool tickMean = true, tickP99 = true, writtenP99 = true, replyP99 = true, roundTrip = true,
-         noLoss = true, cpu = true, xCpu = true, rss = true;
+         noLoss = true, cpu = true;
     bool cpuMeasured = false;
-    bool xMeasured = false;
     bool bareMeasured = false;
     bool roundTripMeasured = false;
     for (const QJsonValue &v : runs) {
@@ -327,8 +357,7 @@ QJsonObject Targets(const QJsonArray &runs)
         const QJsonObject m = run["mbpoll"].toObject();
         const QJsonObject bare = run["bare_timer"].toObject();
         if (c.contains("error")) {
-            tickMean = tickP99 = writtenP99 = replyP99 = roundTrip = noLoss = cpu = xCpu = rss =
-                false;
+            tickMean = tickP99 = writtenP99 = replyP99 = roundTrip = noLoss = cpu = false;
             continue;
         }
         tickMean &= std::abs(Num(c, "tick_period_mean_error_pct")) <= 0.1;
@@ -343,26 +372,44 @@ QJsonObject Targets(const QJsonArray &runs)
             roundTrip &= Num(c, "round_trip_ratio_p99") <= 1.10;
         }
         noLoss &= Num(c, "replies_lost") == 0;
-        if (!m.isEmpty() && !m.contains("error")) {
+        // The console and the X server that shows its window, together, against mbpoll.
+        if (!m.isEmpty() && !m.contains("error") && c.contains("x_server_cpu_per_poll_us")) {
             cpuMeasured = true;
-            cpu &= Num(c, "cpu_per_poll_us") <= 2 * Num(m, "cpu_per_poll_us");
+            cpu &= Num(c, "cpu_per_poll_us") + Num(c, "x_server_cpu_per_poll_us") <=
+                   3 * Num(m, "cpu_per_poll_us");
         }
-        if (c.contains("x_server_cpu_per_poll_us")) {
-            xMeasured = true;
-            xCpu &= Num(c, "x_server_cpu_per_poll_us") <= XServerCpuBefore(run["baud"].toInt()) / 2;
-        }
-        rss &= Num(c, "peak_rss_mb") < 45;
     }
     const auto measured = [](bool was, bool met) { return was ? QJsonValue(met) : QJsonValue(); };
-    return QJsonObject{{"tick_mean_within_0.1pct", tickMean},
-                       {"tick_dev_p99_within_1.1x_bare_timer", measured(bareMeasured, tickP99)},
-                       {"tick_to_line_p99_under_0.2ms", writtenP99},
-                       {"reply_to_boxes_painted_p99_under_0.7ms", replyP99},
-                       {"round_trip_9600_within_10pct", measured(roundTripMeasured, roundTrip)},
-                       {"no_reply_lost", noLoss},
-                       {"cpu_per_poll_at_most_2x_mbpoll", measured(cpuMeasured, cpu)},
-                       {"x_server_cpu_at_most_half_before", measured(xMeasured, xCpu)},
-                       {"peak_rss_under_45mb", rss}};
+    const auto perPoll = [&](const char *window) {
+        return instructions[QLatin1String(window)].toObject()["per_poll"].toDouble(-1);
+    };
+    const double shown = perPoll("shown"), unmapped = perPoll("unmapped");
+    const double rss = program["peak_rss_mb"].toDouble(-1);
+    return QJsonObject{
+        {"tick_mean_within_0.1pct", tickMean},
+        {"tick_dev_p99_within_1.1x_bare_timer", measured(bareMeasured, tickP99)},
+        {"tick_to_line_p99_under_0.2ms", writtenP99},
+        {"reply_to_boxes_painted_p99_under_0.7ms", replyP99},
+        {"round_trip_9600_within_10pct", measured(roundTripMeasured, roundTrip)},
+        {"no_reply_lost", noLoss},
+        {"instructions_shown_at_most_400k", measured(shown > 0, shown <= 400e3)},
+        {"instructions_unmapped_at_most_150k", measured(unmapped > 0, unmapped <= 150e3)},
+        {"console_and_x_server_cpu_at_most_3x_mbpoll", measured(cpuMeasured, cpu)},
+        {"program_peak_rss_under_40mb", measured(rss > 0, rss > 0 && rss < 40)}};
+}
+
+QJsonObject ReadJsonLine(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject last;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            last = doc.object();
+    }
+    return last;
 }
 
 int Main(const Arguments &a)
@@ -400,7 +447,7 @@ int Main(const Arguments &a)
         std::fprintf(stderr,
                      "polling at %d baud for %g s: console, beside it mbpoll and a bare timer\n",
                      baud, a.setup.seconds);
-        QJsonObject run{{"baud", baud}};
+        QJsonObject run{{"baud", baud}, {"load_before", HostLoad()}};
         // All three in the same minute, so that they meet the same load of the machine.
         PollSetup setup = a.setup;
         setup.baud = baud;
@@ -422,6 +469,7 @@ int Main(const Arguments &a)
         if (mbpollRun.joinable())
             mbpollRun.join();
         floorRun.join();
+        run["load_after"] = HostLoad();
         if (floor.count > 0)
             run["pty_hand_over"] = QJsonObject{{"us_p50", floor.p50},
                                                {"us_p99", floor.p99},
@@ -439,11 +487,35 @@ int Main(const Arguments &a)
                      Num(console, "replies_decoded") / Num(mbpoll, "polls_completed")},
                     {"peak_rss", Num(console, "peak_rss_mb") / Num(mbpoll, "peak_rss_mb")}};
         }
-        PrintRun(baud, console, mbpoll, bare, run["pty_hand_over"].toObject(), a.setup);
+        PrintRun(baud, run, a.setup);
         runs.append(run);
     }
     all["runs"] = runs;
-    const QJsonObject targets = Targets(runs);
+    all["mit_shm"] = a.setup.mitShm;
+
+    // The program itself, started as the operator starts it, on the same display.
+    PollSetup programSetup = withX.setup;
+    programSetup.baud = 9600;
+    const QJsonObject program = RunProgram(programSetup, a.program);
+    all["program"] = program;
+    std::printf("\nThe program (vt480-console) as started by the operator\n");
+    if (program.contains("error"))
+        std::printf("  failed: %s\n", program["error"].toString().toUtf8().constData());
+    else
+        Row("peak resident memory (MB)", Fmt("%.1f", Num(program, "peak_rss_mb")));
+
+    const QJsonObject instructions =
+        a.instructions.empty() ? QJsonObject() : ReadJsonLine(a.instructions);
+    if (!instructions.isEmpty()) {
+        all["instructions"] = instructions;
+        std::printf(
+            "\nInstructions a poll, the window's thread (callgrind, bench/count-instructions)\n");
+        for (const char *window : {"shown", "unmapped"}) {
+            const QJsonObject w = instructions[QLatin1String(window)].toObject();
+            Row(window, Fmt("%.0f", w["per_poll"].toDouble(std::nan(""))));
+        }
+    }
+    const QJsonObject targets = Targets(runs, instructions, program);
     all["targets"] = targets;
 
     std::printf("\nTargets\n");

@@ -79,7 +79,12 @@ std::optional<double> XServerCpu(pid_t xServer)
 // Runs the console for the set time; false when the port did not open.
 bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData &data)
 {
-    vt480::frmMain::PrepareDisplay();
+    // The program turns shared memory off for its repaints unless told otherwise; with it on,
+    // the worker leaves Qt's default as it is.
+    if (setup.mitShm)
+        qunsetenv("QT_XCB_NO_MITSHM");
+    else
+        vt480::frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     ConsoleRig rig;
     if (!rig.Start(setup.intervalMs, setup.registers, setup.baud))
@@ -417,6 +422,29 @@ QJsonObject RunMbpoll(const PollSetup &setup)
     o["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
     o["sim_replies_sent"] = static_cast<qint64>(traffic.replies.size());
     return o;
+}
+
+QJsonObject RunProgram(const PollSetup &setup, const std::string &program)
+{
+    Simulator sim(setup.simPath);
+    if (!sim.start({"--baud", std::to_string(setup.baud)}))
+        return Error(sim.error());
+    std::string error;
+    const QByteArray com1Before = qgetenv("VT480_COM1");
+    qputenv("VT480_COM1", QByteArray::fromStdString(sim.path()));
+    const auto console = test::Spawn({program}, "/dev/null", "/dev/null", error);
+    if (com1Before.isNull())
+        qunsetenv("VT480_COM1");
+    else
+        qputenv("VT480_COM1", com1Before);
+    if (!console)
+        return Error(error);
+    const long peakKb = PeakRssKbWhile(console->pid, std::chrono::seconds(4));
+    test::Stop(console->pid, SIGTERM);
+    sim.stop();
+    if (peakKb <= 0)
+        return Error("the program's peak memory could not be read");
+    return QJsonObject{{"peak_rss_mb", static_cast<double>(peakKb) / 1024.0}};
 }
 
 QJsonObject RunBareTimer(int argc, char **argv, const PollSetup &setup)

@@ -15,6 +15,7 @@ struct PollSetup
     int registers = 7;
     std::string simPath; // the vt480-sim program
     pid_t xServer = -1;  // the X server the console paints on, if any: its CPU time is counted
+    bool mitShm = false; // the window's repaints go to the X server through shared memory
 };
 
 // The console (window, handlers and serial control over Qt SerialPort, offscreen) polling
@@ -25,6 +26,11 @@ QJsonObject RunConsole(int argc, char **argv, const PollSetup &setup);
 // mbpoll polling a simulator of its own for the same time; meant to run beside RunConsole, in
 // the same minute, so that both meet the same load of the machine.
 QJsonObject RunMbpoll(const PollSetup &setup);
+
+// The program itself (vt480-console) started against a simulator of its own, as the operator
+// starts it: its window shown, COM1 opened at start-up; its peak resident memory (VmHWM) over a
+// few seconds, read from its /proc entry. Returns {"peak_rss_mb"} or an object with "error".
+QJsonObject RunProgram(const PollSetup &setup, const std::string &program);
 
 // A bare precise Qt timer at the cycle's interval, no window and no line, for setup.seconds: how
 // evenly this machine wakes a Qt program, to hold the console's ticks against.

@@ -2,8 +2,8 @@
 
 #include <QFont>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QObject>
+#include <QRawFont>
 #include <QString>
 #include <array>
 
