@@ -596,12 +596,21 @@ void frmMain::ShowImage(Indicator which)
     front->raise();
     const int order = discOrder();
     if (!m_discShots.contains(order) && isVisible()) {
-        for (QLabel *disc : {imgNotConnected, ImgYellow, imgConnected})
-            disc->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        setOpaqueDisc(nullptr);
         m_discShots.insert(order, grab(QRect(front->mapTo(this, QPoint()), front->size())));
     }
-    for (QLabel *disc : {imgNotConnected, ImgYellow, imgConnected})
-        disc->setAttribute(Qt::WA_OpaquePaintEvent, disc == front && m_discShots.contains(order));
+    setOpaqueDisc(m_discShots.contains(order) ? front : nullptr);
+}
+
+void frmMain::setOpaqueDisc(QLabel *disc)
+{
+    if (disc == m_opaqueDisc)
+        return;
+    if (m_opaqueDisc)
+        m_opaqueDisc->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (disc)
+        disc->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    m_opaqueDisc = disc;
 }
 
 // The discs' places in Picture2's stacking order, as one number.
@@ -620,7 +629,7 @@ int frmMain::discOrder() const
 
 bool frmMain::paintFrontDisc(QLabel *disc)
 {
-    if (!disc->testAttribute(Qt::WA_OpaquePaintEvent))
+    if (disc != m_opaqueDisc)
         return false;
     const auto shot = m_discShots.constFind(discOrder());
     if (shot == m_discShots.cend())
@@ -699,10 +708,7 @@ void frmMain::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         m_discShots.clear();
-        for (QLabel *disc : {imgNotConnected, ImgYellow, imgConnected}) {
-            if (disc) // not yet while the window is being built
-                disc->setAttribute(Qt::WA_OpaquePaintEvent, false);
-        }
+        setOpaqueDisc(nullptr);
     }
     QWidget::changeEvent(event);
 }

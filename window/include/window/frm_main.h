@@ -115,12 +115,14 @@ private:
     void build();
     QLabel *image(Indicator which) const;
     int discOrder() const;
+    void setOpaqueDisc(QLabel *disc);
     bool paintFrontDisc(QLabel *disc);
 
     QHash<QString, QWidget *> m_controls;
     // What the indicator shows for each stacking order of its three discs: the front disc over
     // the others and the ground, as the window draws them.
     QHash<int, QPixmap> m_discShots;
+    QLabel *m_opaqueDisc = nullptr; // the front disc, while it paints its picture
     std::function<void(const QUrl &)> m_openUrl;
     bool m_placed = false;
 };
