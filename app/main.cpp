@@ -10,7 +10,6 @@ int main(int argc, char *argv[])
 {
     if (const auto answered = vt480::AnswerCommandLine(argc, argv))
         return *answered;
-    vt480::frmMain::PrepareDisplay();
     const auto app = vt480::StartApplication(argc, argv);
     vt480::PrepareApplication();
     // Qt's own texts (file dialogs, context menus, the buttons of message boxes) in the window's

@@ -48,7 +48,7 @@ struct Arguments
 const char *kUsage =
     "usage: vt480-bench-poll [--seconds N] [--baud B]... [--interval MS] [--sim PATH]\n"
     "                        [--micro FILE] [--instructions FILE] [--program PATH]\n"
-    "                        [--no-mbpoll] [--offscreen] [--mit-shm]\n"
+    "                        [--no-mbpoll] [--offscreen] [--no-mit-shm]\n"
     "  --seconds N   polling time of each run (default 20)\n"
     "  --baud B      line speed, repeatable (default 9600 and 38400)\n"
     "  --interval MS cycle interval (default 50; a longer one lets a run under a profiler\n"
@@ -61,8 +61,8 @@ const char *kUsage =
     "  --no-mbpoll   leave out the mbpoll runs\n"
     "  --offscreen   paint offscreen instead of on an Xvfb started for the run (the default when\n"
     "                Xvfb is installed); the X server's CPU is then not measured\n"
-    "  --mit-shm     the console's repaints go to the X server through shared memory, as Qt\n"
-    "                does by default (the program turns it off unless QT_XCB_NO_MITSHM is set)\n";
+    "  --no-mit-shm  the console's repaints go to the X server inside the requests, not through\n"
+    "                shared memory as Qt and the program do (QT_XCB_NO_MITSHM=1)\n";
 
 bool Parse(int argc, char **argv, Arguments &a)
 {
@@ -98,8 +98,8 @@ bool Parse(int argc, char **argv, Arguments &a)
             if (!v)
                 return false;
             (name == "--program" ? a.program : a.instructions) = v;
-        } else if (name == "--mit-shm") {
-            a.setup.mitShm = true;
+        } else if (name == "--no-mit-shm") {
+            a.setup.noMitShm = true;
         } else if (name == "--no-mbpoll") {
             a.mbpoll = false;
         } else if (name == "--offscreen") {
@@ -160,8 +160,8 @@ Worker StartWorker(const Arguments &a, const char *kind, int baud)
         argv.push_back("--x-server-pid");
         argv.push_back(std::to_string(a.setup.xServer));
     }
-    if (a.setup.mitShm)
-        argv.push_back("--mit-shm");
+    if (a.setup.noMitShm)
+        argv.push_back("--no-mit-shm");
     w.child = Spawn(argv, "/dev/null", {}, w.error);
     return w;
 }
@@ -491,7 +491,7 @@ int Main(const Arguments &a)
         runs.append(run);
     }
     all["runs"] = runs;
-    all["mit_shm"] = a.setup.mitShm;
+    all["mit_shm"] = !a.setup.noMitShm && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
 
     // The program itself, started as the operator starts it, on the same display.
     PollSetup programSetup = withX.setup;

@@ -79,12 +79,10 @@ std::optional<double> XServerCpu(pid_t xServer)
 // Runs the console for the set time; false when the port did not open.
 bool PollWithConsole(int argc, char **argv, const PollSetup &setup, ConsoleData &data)
 {
-    // The program turns shared memory off for its repaints unless told otherwise; with it on,
-    // the worker leaves Qt's default as it is.
-    if (setup.mitShm)
-        qunsetenv("QT_XCB_NO_MITSHM");
-    else
-        vt480::frmMain::PrepareDisplay();
+    // The repaints go to the X server through shared memory, as Qt does by default and the
+    // program leaves it; or inside the requests, to weigh the two.
+    if (setup.noMitShm)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     ConsoleRig rig;
     if (!rig.Start(setup.intervalMs, setup.registers, setup.baud))

@@ -13,9 +13,9 @@ struct PollSetup
     double seconds = 20;
     int intervalMs = 50;
     int registers = 7;
-    std::string simPath; // the vt480-sim program
-    pid_t xServer = -1;  // the X server the console paints on, if any: its CPU time is counted
-    bool mitShm = false; // the window's repaints go to the X server through shared memory
+    std::string simPath;   // the vt480-sim program
+    pid_t xServer = -1;    // the X server the console paints on, if any: its CPU time is counted
+    bool noMitShm = false; // the window's repaints go to the X server inside the requests
 };
 
 // The console (window, handlers and serial control over Qt SerialPort, offscreen) polling

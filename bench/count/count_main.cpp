@@ -103,7 +103,6 @@ int Run(int argc, char **argv, const Arguments &a)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     PrepareApplication();
     Program program;

@@ -185,7 +185,6 @@ int Run(const Options &o)
 
 int main(int argc, char *argv[])
 {
-    vt480::frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     QApplication::setFont(frmMain::WindowFont());
     Options o;

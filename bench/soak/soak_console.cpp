@@ -79,7 +79,6 @@ void Report(const char *phase, double seconds, const Tally &t, int messages)
 
 int RunSoakConsole(int argc, char **argv, const PollSetup &setup)
 {
-    vt480::frmMain::PrepareDisplay();
     QApplication app(argc, argv);
     ConsoleRig rig;
     if (!rig.Start(setup.intervalMs, setup.registers, setup.baud)) {

@@ -559,12 +559,6 @@ void frmMain::build()
         disc->installEventFilter(this);
 }
 
-void frmMain::PrepareDisplay()
-{
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 QFont frmMain::WindowFont()
 {
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));

@@ -53,11 +53,6 @@ public:
     // The window's font; message boxes owned by the window use it too.
     static QFont WindowFont();
 
-    // Called before the QApplication is made. On X11 the window's repaints, a few small boxes at
-    // each poll, go to the server inside the request rather than through shared memory, whose
-    // completion Qt waits for before it paints again; whoever sets QT_XCB_NO_MITSHM decides.
-    static void PrepareDisplay();
-
     // Finds a control by its one name ("txtValue(3)", "Frame5"...); nullptr when there is none.
     QWidget *control(const QString &name) const;
 
