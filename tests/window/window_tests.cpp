@@ -594,7 +594,7 @@ TEST_F(PasteTest, AHexBoxTakesWhatFitsAndRefusesTheRestWhole)
 // A text the console writes into a hex box is painted from a picture of the box's own until the
 // operator reaches for it; it must look as the same text does in the box's document, on one line,
 // wrapped over several, past the box's foot, and, emptied and written again as at every tick and
-// reply, after the box has changed its width, font or colours in between.
+// reply, after the box has changed its width, font, colours or state in between.
 TEST_F(WindowTest, AWrittenHexTextLooksAsTheSameTextInTheDocument)
 {
     const QString reply =
@@ -617,6 +617,7 @@ TEST_F(WindowTest, AWrittenHexTextLooksAsTheSameTextInTheDocument)
              font.setPixelSize(17);
              box->setFont(font);
          }},
+        {"disabled", reply, [](HexTextEdit *box) { box->setEnabled(false); }},
         {"red on yellow", reply,
          [](HexTextEdit *box) {
              QPalette palette = box->palette();

@@ -153,6 +153,8 @@ bool HexTextEdit::event(QEvent *event)
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
     case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
         m_picture = QImage();
         break;
     default:
