@@ -1,8 +1,6 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "process/stop_signals.h"
-#include "window/frm_main.h"
-#include "window/window_language.h"
 
 #include <QApplication>
 
@@ -12,9 +10,6 @@ int main(int argc, char *argv[])
         return *answered;
     const auto app = vt480::StartApplication(argc, argv);
     vt480::PrepareApplication();
-    // Qt's own texts (file dialogs, context menus, the buttons of message boxes) in the window's
-    // Chinese.
-    const vt480::WindowLanguage language;
     // SIGTERM and SIGINT close the window through the event loop, as a click on its close box does.
     vt480::StopSignals stopSignals;
     QObject::connect(&stopSignals, &vt480::StopSignals::stopRequested, app.get(), [] {

@@ -5,6 +5,7 @@
 #include "app/window_view.h"
 #include "window/frm_main.h"
 #include "window/message_boxes.h"
+#include "window/window_language.h"
 
 namespace vt480 {
 
@@ -12,8 +13,9 @@ namespace vt480 {
 // font for message boxes and tooltips, which carries the Chinese texts.
 void PrepareApplication();
 
-// The program's parts as the operator has them: the main window, the monitored serial line, the
-// console on both, and the traffic log and trend windows beside them. Needs the QApplication.
+// The program's parts as the operator has them: Qt's own texts in the window's language, the main
+// window, the monitored serial line, the console on both, and the traffic log and trend windows
+// beside them. Needs the QApplication.
 class Program
 {
 public:
@@ -24,6 +26,9 @@ public:
     // Start-up runs before the window is first shown; it opens COM1 when it can.
     void Start();
 
+    // Qt's own texts (file dialogs, context menus, the buttons of message boxes) in the window's
+    // Chinese, from before the first window on.
+    const WindowLanguage language;
     frmMain form;
     MonitoredLine line;
     ModalMessageBoxes boxes;
