@@ -1,7 +1,7 @@
 #include "command_line.h"
 
-#include "exchange.h"
 #include "rows.h"
+#include "scan/exchange.h"
 
 #include "protocol/numeric.h"
 #include "protocol/requests.h"

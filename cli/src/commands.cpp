@@ -1,8 +1,8 @@
 #include "commands.h"
 
-#include "exchange.h"
 #include "poll.h"
 #include "rows.h"
+#include "scan/exchange.h"
 
 #include "process/stop_signals.h"
 #include "protocol/byte_span.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "command_line.h"
-#include "exchange.h"
 #include "rows.h"
+#include "scan/exchange.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "exchange.h"
+#include "scan/exchange.h"
 
 #include "protocol/byte_span.h"
 #include "protocol/line_timing.h"
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace vt480::cli {
+namespace vt480 {
 
 std::string Reason(const Outcome &outcome)
 {
@@ -174,4 +174,4 @@ void Exchange::finish(Outcome::End end, const QString &portError)
     emit finished(m_outcome);
 }
 
-} // namespace vt480::cli
+} // namespace vt480

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace vt480::cli {
+namespace vt480 {
 
 // How one request ended.
 struct Outcome
@@ -63,7 +63,7 @@ public:
     Outcome ask(const Request &request, std::chrono::milliseconds timeout, int retries);
 
 signals:
-    void finished(const vt480::cli::Outcome &outcome);
+    void finished(const vt480::Outcome &outcome);
 
 private:
     void send();
@@ -85,4 +85,4 @@ private:
     Outcome m_outcome;
 };
 
-} // namespace vt480::cli
+} // namespace vt480
