@@ -3,6 +3,7 @@
 #include "poll.h"
 #include "rows.h"
 #include "scan/exchange.h"
+#include "scan/scan.h"
 
 #include "process/stop_signals.h"
 #include "protocol/byte_span.h"
@@ -10,6 +11,7 @@
 #include "serial/device_port.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 
 #include <cerrno>
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +26,6 @@ namespace vt480::cli {
 
 namespace {
 
-// A scan waits less beyond the line's time than kMarginMs: a device that is there answers well
-// within that.
-constexpr int kScanMarginMs = 50;
 
 void Print(const std::string &text)
 {
@@ -56,7 +54,7 @@ public:
     {
         // The port at the last rate is closed first: a device is opened by one holder at a time.
         m_exchange.reset();
-        m_port.reset();
+        m_port.close();
         if (m_line.device.isEmpty()) {
             std::fprintf(stderr,
                          "vt480: cannot open the port: %s opens nothing here, no serial port "
@@ -64,15 +62,14 @@ public:
                          qPrintable(m_line.port), qPrintable(m_line.port.toUpper()));
             return false;
         }
-        // The device port chooses the transport for the device name.
-        m_port = std::make_unique<DevicePort>();
+        // The device port chooses the transport for the device name at each open.
         m_baud = baud;
-        const CommResult opened = m_port->open(m_line.device, LineSettings{baud});
+        const CommResult opened = m_port.open(m_line.device, LineSettings{baud});
         if (!opened) {
             reportOpenFailure(opened);
             return false;
         }
-        m_exchange = std::make_unique<Exchange>(*m_port, baud);
+        m_exchange = std::make_unique<Exchange>(m_port, baud);
         return true;
     }
 
@@ -101,6 +98,12 @@ public:
     }
 
     Exchange &exchange() { return *m_exchange; }
+    Port &port() { return m_port; }
+    void close()
+    {
+        m_exchange.reset();
+        m_port.close();
+    }
 
 private:
     void reportOpenFailure(const CommResult &r) const
@@ -128,7 +131,7 @@ private:
     }
 
     const LineOptions &m_line;
-    std::unique_ptr<Port> m_port;
+    DevicePort m_port;
     std::unique_ptr<Exchange> m_exchange;
     qint32 m_baud = kDefaultBaud;
 };
@@ -197,7 +200,7 @@ int ChangeAddress(Session &session, const Invocation &inv)
 }
 
 // The device-information text of a good reply, fit for a terminal.
-std::optional<std::string> InfoOf(const Outcome &outcome)
+std::optional<std::string> PrintedInfo(const Outcome &outcome)
 {
     if (!outcome.good())
         return std::nullopt;
@@ -208,57 +211,80 @@ std::optional<std::string> InfoOf(const Outcome &outcome)
 int Info(Session &session, const Invocation &inv)
 {
     const Outcome outcome = session.ask(DeviceInfoRead(inv.line.address));
-    const auto text = InfoOf(outcome);
+    const auto text = PrintedInfo(outcome);
     if (!text)
         return session.fail("device-information read", inv.line.address, outcome);
     Print(*text + '\n');
     return ExitDone;
 }
 
+// The session's line for a scan: reopened at each rate, closed at the end.
+class SessionLine final : public ScanLine
+{
+public:
+    explicit SessionLine(Session &session) : m_session(session) {}
+
+    CommResult openAt(qint32 baud) override
+    {
+        // The session has said why already.
+        if (!m_session.open(baud))
+            return CommResult{CommError::Other, QStringLiteral("the port did not open")};
+        return {};
+    }
+    Port &port() override { return m_session.port(); }
+    CommResult finish() override
+    {
+        m_session.close();
+        return {};
+    }
+
+private:
+    Session &m_session;
+};
+
 int Scan(Session &session, const Invocation &inv)
 {
+    SessionLine line(session);
+    vt480::Scan scan(line,
+                     ScanPlan{inv.bauds, inv.addresses, inv.line.timeoutMs, inv.line.retries});
     bool header = false;
-    int found = 0;
-    for (const qint32 baud : inv.bauds) {
-        if (!session.open(baud))
-            return ExitPortFailed;
-        std::set<uint8_t> here;
-        const Outcome reply = session.ask(AddressRead(), kScanMarginMs);
-        if (reply.end == Outcome::End::PortLost)
-            return session.fail("address read", kAddressReadStation, reply);
-        if (reply.good()) {
-            here.insert(static_cast<uint8_t>(reply.bytes[0]));
-        } else if (reply.check.received > 0) {
-            std::fprintf(stderr, "vt480: %d baud: the address read got %s\n",
-                         static_cast<int>(baud), Reason(reply).c_str());
-            HintAtSeveralControllers(reply);
+    QObject::connect(&scan, &vt480::Scan::found, [&](const ScanFind &find) {
+        if (!header) {
+            Print("baud    address  info\n");
+            header = true;
         }
-        for (const uint8_t address : inv.addresses) {
-            if (here.count(address))
-                continue;
-            const Outcome o =
-                session.ask(RegisterRead(address, kReadFunction, 0, 1), kScanMarginMs);
-            if (o.end == Outcome::End::PortLost)
-                return session.fail("register read", address, o);
-            // A refusal is an answer too: a device is there.
-            if (o.good() ||
-                (o.end == Outcome::End::Reply && o.check.verdict == ReplyVerdict::Exception))
-                here.insert(address);
-        }
-        for (const uint8_t address : here) {
-            const std::string info =
-                InfoOf(session.ask(DeviceInfoRead(address), kScanMarginMs)).value_or("-");
-            if (!header) {
-                Print("baud    address  info\n");
-                header = true;
-            }
-            char row[64];
-            std::snprintf(row, sizeof row, "%-7d %-8d ", static_cast<int>(baud), address);
-            Print(row + info + '\n');
-            ++found;
-        }
+        char row[64];
+        std::snprintf(row, sizeof row, "%-7d %-8d ", static_cast<int>(find.baud), find.address);
+        Print(row + (find.info ? PrintableInfo(*find.info) : std::string("-")) + '\n');
+    });
+    QObject::connect(&scan, &vt480::Scan::addressReadSpoiled,
+                     [](qint32 baud, const Outcome &outcome) {
+                         std::fprintf(stderr, "vt480: %d baud: the address read got %s\n",
+                                      static_cast<int>(baud), Reason(outcome).c_str());
+                         HintAtSeveralControllers(outcome);
+                     });
+    std::optional<ScanEnd> ended;
+    QEventLoop loop;
+    QObject::connect(&scan, &vt480::Scan::finished, [&](const ScanEnd &end) {
+        ended = end;
+        loop.quit();
+    });
+    scan.start();
+    // A first open that fails ends the scan before the loop runs.
+    if (!ended)
+        loop.exec();
+    switch (ended->how) {
+    case ScanEnd::How::OpenFailed:
+        return ExitPortFailed;
+    case ScanEnd::How::PortLost:
+        std::fprintf(stderr, "vt480: %s: %s\n", qPrintable(inv.line.device),
+                     qPrintable(ended->portError));
+        return ExitPortFailed;
+    case ScanEnd::How::Done:
+    case ScanEnd::How::Cancelled:
+        break;
     }
-    if (found == 0) {
+    if (ended->found == 0) {
         QStringList rates;
         for (const qint32 baud : inv.bauds)
             rates << QString::number(baud);

@@ -73,6 +73,18 @@ void Exchange::start(const Request &request, std::chrono::milliseconds timeout, 
     send();
 }
 
+void Exchange::setBaud(qint32 baud)
+{
+    m_frameGap = FrameGap(baud);
+}
+
+void Exchange::cancel()
+{
+    m_timer.stop();
+    m_busy = false;
+    m_retrying = false;
+}
+
 Outcome Exchange::ask(const Request &request, std::chrono::milliseconds timeout, int retries)
 {
     Outcome result;

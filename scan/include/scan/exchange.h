@@ -58,6 +58,10 @@ public:
                QDeadlineTimer endBy = QDeadlineTimer(QDeadlineTimer::Forever));
     bool busy() const { return m_busy; }
     Port &port() const { return m_port; }
+    // The rate of the line from now on: it sets the silence before a retry.
+    void setBaud(qint32 baud);
+    // Ends the request on the line without a word: no finished(), and what still comes is dropped.
+    void cancel();
 
     // Runs the event loop until the request has ended.
     Outcome ask(const Request &request, std::chrono::milliseconds timeout, int retries);

@@ -63,6 +63,9 @@ public:
     std::optional<QByteArray> Input();
     int16_t CommEvent() const { return m_commEvent; }
 
+    // The port below the control, for a tool that lends the line for a while (the controller
+    // search) and reads the replies itself.
+    Port &port() const { return m_port; }
     // The device of the port in force: the one opened while open, else the one CommPort names now.
     QString deviceName() const;
     // What each COM number opens now (COM1 first), read afresh from the port list and the
