@@ -26,7 +26,6 @@ namespace vt480::cli {
 
 namespace {
 
-
 void Print(const std::string &text)
 {
     std::fputs(text.c_str(), stdout);

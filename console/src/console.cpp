@@ -183,6 +183,12 @@ void Console::PortBusyMessage(const CommResult &failure)
     Show(Message{kPortBusy, kPortBusyCaption, true, OpenFailureHint(failure)});
 }
 
+void Console::ReportOpenFailure(const CommResult &failure)
+{
+    m_view.ShowImage(StatusImage::imgNotConnected);
+    PortBusyMessage(failure);
+}
+
 void Console::ShowCounters()
 {
     m_view.ShowCounters(m_state.CycleCount, m_state.RecvCount);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controller_search.h"
 #include "app/monitor_windows.h"
 #include "app/monitored_line.h"
 #include "app/window_view.h"
@@ -14,8 +15,8 @@ namespace vt480 {
 void PrepareApplication();
 
 // The program's parts as the operator has them: Qt's own texts in the window's language, the main
-// window, the monitored serial line, the console on both, and the traffic log and trend windows
-// beside them. Needs the QApplication.
+// window, the monitored serial line, the console on both, and the traffic log, trend and
+// controller search windows beside them. Needs the QApplication.
 class Program
 {
 public:
@@ -34,6 +35,7 @@ public:
     ModalMessageBoxes boxes;
     WindowConsole console{form, line.control(), boxes};
     MonitorWindows windows{form, line};
+    ControllerSearch search{form, line.control(), console, {2400, 4800, 9600, 19200, 38400}};
 };
 
 } // namespace vt480

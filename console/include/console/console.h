@@ -72,6 +72,10 @@ public:
     void cmdChangeID_Click();
     void Command2_Click();
 
+    // A tool that opens the port itself (the controller search) says that it could not, as the
+    // open button does: the red indicator and the port-busy box with the system's reason.
+    void ReportOpenFailure(const CommResult &failure);
+
     // Public methods of the window
     bool Crc16(std::span<const uint8_t> cmdstring, int16_t j); // false: j past the end, check kept
     static QString FormatHex(uint8_t bb);
