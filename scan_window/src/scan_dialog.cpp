@@ -79,8 +79,14 @@ ScanDialog::ScanDialog(ScanLine &line, std::vector<qint32> rates, QWidget *paren
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
+    // These two keep their room while empty or hidden: a scan that starts or ends then repaints
+    // them alone, not the whole dialog laid out anew.
     m_now = new QLabel(this);
+    m_now->setMinimumHeight(m_now->fontMetrics().height());
     m_cycleNote = new QLabel(tr("查找期间循环读取已停止，主窗口暂不接受操作。"), this);
+    QSizePolicy keepRoom = m_cycleNote->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_cycleNote->setSizePolicy(keepRoom);
     m_cycleNote->setVisible(false);
 
     m_table = new QTableWidget(0, Columns, this);
