@@ -1,6 +1,7 @@
 #include "app/controller_search.h"
 
 #include "console/console.h"
+#include "protocol/device.h"
 #include "scan_window/scan_dialog.h"
 #include "window/frm_main.h"
 
@@ -42,9 +43,8 @@ private:
     frmMain &m_form;
 };
 
-ControllerSearch::ControllerSearch(frmMain &form, SerialControl &control, Console &console,
-                                   std::vector<qint32> rates)
-    : m_form(form), m_console(console), m_line(control), m_rates(std::move(rates))
+ControllerSearch::ControllerSearch(frmMain &form, SerialControl &control, Console &console)
+    : m_form(form), m_console(console), m_line(control)
 {
     m_action = new QAction(tr("查找控制器…"), &form);
     m_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -64,7 +64,8 @@ ControllerSearch::~ControllerSearch()
 void ControllerSearch::show()
 {
     if (!m_dialog) {
-        m_dialog = std::make_unique<ScanDialog>(m_line, m_rates, &m_form);
+        m_dialog = std::make_unique<ScanDialog>(
+            m_line, std::vector<qint32>(kBaudRates.begin(), kBaudRates.end()), &m_form);
         connect(m_dialog.get(), &ScanDialog::scanStarted, this, &ControllerSearch::onStarted);
         connect(m_dialog.get(), &ScanDialog::scanEnded, this, &ControllerSearch::onEnded);
         connect(m_dialog.get(), &ScanDialog::use, this, &ControllerSearch::onUse);

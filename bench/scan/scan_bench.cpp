@@ -11,6 +11,7 @@
 
 #include "app/controller_search.h"
 #include "app/window_view.h"
+#include "protocol/device.h"
 #include "scan/exchange.h"
 #include "scan/scan.h"
 #include "scan_window/scan_dialog.h"
@@ -46,7 +47,7 @@ namespace {
 using namespace vt480;
 using namespace vt480::bench;
 
-const std::vector<qint32> kRates = {2400, 4800, 9600, 19200, 38400};
+const std::vector<qint32> kRates(kBaudRates.begin(), kBaudRates.end());
 
 struct Case
 {
@@ -153,7 +154,7 @@ WindowRun WindowScan(const Case &c, const std::string &path)
     test::RecordingBoxes boxes;
     WindowConsole console(form, comm, boxes);
     console.Form_Load();
-    ControllerSearch search(form, comm, console, kRates);
+    ControllerSearch search(form, comm, console);
     form.show();
     search.show();
     ScanDialog &dialog = *search.dialog();

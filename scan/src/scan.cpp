@@ -1,6 +1,8 @@
 #include "scan/scan.h"
 
+#include "protocol/byte_span.h"
 #include "protocol/decode.h"
+#include "protocol/device.h"
 #include "protocol/requests.h"
 
 #include <QMetaObject>
@@ -14,9 +16,7 @@ std::optional<std::string> InfoOf(const Outcome &outcome)
 {
     if (!outcome.good())
         return std::nullopt;
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(outcome.bytes.data()),
-                                         static_cast<size_t>(outcome.bytes.size()));
-    for (const BoxWrite &write : DecodeReply(bytes, DevInfo, "0")) {
+    for (const BoxWrite &write : DecodeReply(ByteSpan(outcome.bytes), DevInfo, "0")) {
         if (write.target == BoxWrite::Target::TXTtype && write.action == BoxWrite::Action::SetText)
             return write.text;
     }
@@ -51,7 +51,7 @@ void Scan::start()
     m_rate = 0;
     m_done = 0;
     m_found = 0;
-    m_exchange = std::make_unique<Exchange>(m_line.port(), 9600);
+    m_exchange = std::make_unique<Exchange>(m_line.port(), kDefaultBaud);
     connect(m_exchange.get(), &Exchange::finished, this, &Scan::onOutcome);
     openRate();
 }
@@ -91,7 +91,7 @@ void Scan::nextAddress()
         if (!m_here.count(address)) {
             emit trying(ScanStep{baud, address, m_done, Steps(m_plan)});
             if (m_running)
-                ask(RegisterRead(address, 3, 0, 1));
+                ask(RegisterRead(address, kReadFunction, 0, 1));
             return;
         }
         // Found by the address read already: the step is done without a request.

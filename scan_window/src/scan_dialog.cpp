@@ -1,5 +1,7 @@
 #include "scan_window/scan_dialog.h"
 
+#include "protocol/device.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -16,9 +18,6 @@ namespace vt480 {
 
 namespace {
 
-// The bus addresses a controller can be given.
-constexpr int kLowestAddress = 1;
-constexpr int kHighestAddress = 250;
 // The range offered at first: enough for a small bus, quick at every rate.
 constexpr int kFirstOffered = 1;
 constexpr int kLastOffered = 20;

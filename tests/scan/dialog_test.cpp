@@ -3,6 +3,7 @@
 
 #include "app/controller_search.h"
 #include "e2e/e2e_fixture.h"
+#include "protocol/device.h"
 #include "scan_window/scan_dialog.h"
 
 #include <QAction>
@@ -16,7 +17,7 @@
 namespace vt480::testing {
 namespace {
 
-const std::vector<qint32> kRates = {2400, 4800, 9600, 19200, 38400};
+const std::vector<qint32> kRates(kBaudRates.begin(), kBaudRates.end());
 
 // The rows of the table of what answered, each as "baud address info".
 QStringList Rows(const ScanDialog &dialog)
@@ -62,7 +63,7 @@ protected:
         StartUp();
         QObject::connect(comm.get(), &SerialControl::OnComm, comm.get(),
                          [this] { seen.push_back(Snapshot()); });
-        search = std::make_unique<ControllerSearch>(*form, *comm, *console, kRates);
+        search = std::make_unique<ControllerSearch>(*form, *comm, *console);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }

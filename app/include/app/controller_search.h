@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
-#include <vector>
 
 class QAction;
 
@@ -17,7 +16,8 @@ class SerialControl;
 class frmMain;
 
 // The search for controllers beside the main window: opened from the form's context menu or with
-// Ctrl+F, made the first time it is asked for, on the window's own port. While a scan runs the
+// Ctrl+F, made the first time it is asked for, on the window's own port, at the controller's
+// rates. While a scan runs the
 // cycle is held and the main window takes no input (it still paints); afterwards both are as they
 // were. "使用" chooses the found rate in the baud list, as the operator would (the port reopens
 // at it), and writes the address into the device address.
@@ -25,8 +25,7 @@ class ControllerSearch final : public QObject
 {
     Q_OBJECT
 public:
-    ControllerSearch(frmMain &form, SerialControl &control, Console &console,
-                     std::vector<qint32> rates);
+    ControllerSearch(frmMain &form, SerialControl &control, Console &console);
     ~ControllerSearch() override;
 
     QAction *action() const { return m_action; }
@@ -43,7 +42,6 @@ private:
     frmMain &m_form;
     Console &m_console;
     ControlLine m_line;
-    std::vector<qint32> m_rates;
     QAction *m_action = nullptr;
     std::unique_ptr<InputHold> m_hold;
     bool m_cycleWasEnabled = false;

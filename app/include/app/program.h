@@ -35,7 +35,7 @@ public:
     ModalMessageBoxes boxes;
     WindowConsole console{form, line.control(), boxes};
     MonitorWindows windows{form, line};
-    ControllerSearch search{form, line.control(), console, {2400, 4800, 9600, 19200, 38400}};
+    ControllerSearch search{form, line.control(), console};
 };
 
 } // namespace vt480
