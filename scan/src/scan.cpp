@@ -48,6 +48,7 @@ void Scan::start()
     if (m_running)
         return;
     m_running = true;
+    ++m_run;
     m_rate = 0;
     m_done = 0;
     m_found = 0;
@@ -78,8 +79,9 @@ void Scan::openRate()
     m_exchange->setBaud(baud);
     m_here.clear();
     m_phase = Phase::AddressRead;
+    const int run = m_run;
     emit trying(ScanStep{baud, std::nullopt, m_done, Steps(m_plan)});
-    if (m_running)
+    if (m_running && run == m_run)
         ask(AddressRead());
 }
 
@@ -89,8 +91,9 @@ void Scan::nextAddress()
     while (m_address < m_plan.addresses.size()) {
         const uint8_t address = m_plan.addresses[m_address];
         if (!m_here.count(address)) {
+            const int run = m_run;
             emit trying(ScanStep{baud, address, m_done, Steps(m_plan)});
-            if (m_running)
+            if (m_running && run == m_run)
                 ask(RegisterRead(address, kReadFunction, 0, 1));
             return;
         }
@@ -128,16 +131,19 @@ void Scan::onOutcome(const Outcome &outcome)
         end(ScanEnd::How::PortLost, {}, outcome.portError);
         return;
     }
+    const int run = m_run;
     const qint32 baud = m_plan.bauds[m_rate];
+    // Each step's state moves on before its signal: a receiver may cancel the scan, or start
+    // it again, from the signal.
     switch (m_phase) {
     case Phase::AddressRead:
         ++m_done;
+        m_phase = Phase::Registers;
+        m_address = 0;
         if (outcome.good())
             m_here.insert(static_cast<uint8_t>(outcome.bytes[0]));
         else if (outcome.check.received > 0)
             emit addressReadSpoiled(baud, outcome);
-        m_phase = Phase::Registers;
-        m_address = 0;
         break;
     case Phase::Registers:
         ++m_done;
@@ -146,18 +152,23 @@ void Scan::onOutcome(const Outcome &outcome)
             m_here.insert(m_plan.addresses[m_address]);
         ++m_address;
         break;
-    case Phase::Info:
+    case Phase::Info: {
         ++m_found;
-        emit found(ScanFind{baud, *m_infoOf, InfoOf(outcome)});
+        const ScanFind find{baud, *m_infoOf, InfoOf(outcome)};
         ++m_infoOf;
+        emit found(find);
         break;
     }
-    // The next request waits for the event loop, so that a long range does not nest calls, and
-    // a receiver of the signals above may have cancelled meanwhile.
+    }
+    // A receiver of the signals above may have cancelled the scan, or started it again.
+    if (!m_running || run != m_run)
+        return;
+    // The next request waits for the event loop, so that a long range does not nest calls.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (!m_running)
+        [this, run] {
+            // A scan cancelled and started again meanwhile is another run.
+            if (!m_running || run != m_run)
                 return;
             if (m_phase == Phase::Registers)
                 nextAddress();

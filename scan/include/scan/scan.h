@@ -121,6 +121,7 @@ private:
     ScanPlan m_plan;
     std::unique_ptr<Exchange> m_exchange;
     bool m_running = false;
+    int m_run = 0; // counts the starts, so that a step queued by an earlier run is dropped
     Phase m_phase = Phase::AddressRead;
     size_t m_rate = 0;        // index into the plan's rates
     size_t m_address = 0;     // index into the plan's addresses
