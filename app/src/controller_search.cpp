@@ -90,11 +90,13 @@ void ControllerSearch::onStarted()
     m_cycleWasEnabled = m_console.Timer2().Enabled();
     m_console.Timer2().setEnabled(false);
     m_hold = std::make_unique<InputHold>(m_form);
+    emit scanning(true);
 }
 
 void ControllerSearch::onEnded(const ScanEnd &end)
 {
     m_hold.reset();
+    emit scanning(false);
     m_console.Timer2().setEnabled(m_cycleWasEnabled);
     if (end.how == ScanEnd::How::OpenFailed)
         m_console.ReportOpenFailure(end.openFailure);

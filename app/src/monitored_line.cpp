@@ -6,6 +6,8 @@ MonitoredLine::MonitoredLine()
 {
     QObject::connect(&m_framer, &LineFramer::replyChecked, &m_framer,
                      [this](qint64 wallMs, const QByteArray &request, const QByteArray &reply) {
+                         if (m_readingsHeld)
+                             return;
                          if (const auto reading = ReadingOf(wallMs, request, reply))
                              m_readings.add(*reading);
                      });

@@ -10,6 +10,12 @@ void PrepareApplication()
     QApplication::setFont(frmMain::WindowFont());
 }
 
+Program::Program()
+{
+    QObject::connect(&search, &ControllerSearch::scanning, &search,
+                     [this](bool active) { line.holdReadings(active); });
+}
+
 void Program::Start()
 {
     console.Form_Load();

@@ -105,6 +105,18 @@ TEST_F(MonitoredLineTest, EachReplyIsJudgedBelowAConsoleThatShowsOnlyCheckedOnes
     EXPECT_EQ(line.log().counts(), (TrafficCounts{6, 2, 1, 1, 1}));
     EXPECT_EQ(line.readings().count(), 2);
     EXPECT_EQ(boxes.shown.size(), 0u);
+
+    // Held (while a search for controllers has the line), a good reply is logged and counted but
+    // makes no reading; released, the next one does.
+    for (const bool held : {true, false}) {
+        line.holdReadings(held);
+        form.comDoOnce->click();
+        pty.read(8);
+        pty.write(good);
+        Spin(100);
+        EXPECT_EQ(line.readings().count(), held ? 2 : 3) << held;
+    }
+    EXPECT_EQ(line.log().counts().good, 4);
 }
 
 // A scripted slave answers each register read of address 1 with a whole, checked reply that is

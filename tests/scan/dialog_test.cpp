@@ -120,7 +120,11 @@ TEST_F(SearchTest, FindsAControllerAtAnotherRateAndUseTakesItIntoTheWindow)
         EXPECT_TRUE(dialog->rateBox(i)->isChecked()) << kRates[i];
     EXPECT_FALSE(dialog->rangeBox()->isChecked());
 
-    // Return starts it; the cycle is held and the window takes no click meanwhile.
+    // Return starts it; the cycle is held and the window takes no click meanwhile. The program
+    // holds the trend's readings for as long as the search says it has the line.
+    std::vector<bool> told;
+    QObject::connect(search.get(), &ControllerSearch::scanning, search.get(),
+                     [&](bool active) { told.push_back(active); });
     QTest::keyClick(dialog, Qt::Key_Return);
     ASSERT_TRUE(dialog->scanning());
     EXPECT_FALSE(console->Timer2().Enabled());
@@ -131,6 +135,7 @@ TEST_F(SearchTest, FindsAControllerAtAnotherRateAndUseTakesItIntoTheWindow)
     ASSERT_TRUE(Finish()) << Story();
 
     EXPECT_EQ(Rows(*dialog), QStringList{"19200 7 VT480-V1.00"});
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
     EXPECT_EQ(dialog->progress()->value(), dialog->progress()->maximum());
     EXPECT_EQ(dialog->resultLabel()->text(), "找到 1 个控制器。");
     EXPECT_FALSE(dialog->cycleNote()->isVisible());

@@ -32,6 +32,10 @@ public:
     ScanDialog *dialog() const { return m_dialog.get(); } // nullptr until first opened
     void show();
 
+signals:
+    // A scan took the line (true) or gave it back (false).
+    void scanning(bool active);
+
 private:
     class InputHold;
 

@@ -21,6 +21,9 @@ public:
     LineFramer &framer() { return m_framer; }
     TrafficLog &log() { return m_log; }
     ReadingStore &readings() { return m_readings; }
+    // While held, checked replies are logged but make no reading: a search for controllers
+    // reads other addresses and rates, whose values are not the controller's the trend shows.
+    void holdReadings(bool held) { m_readingsHeld = held; }
 
 private:
     DevicePort m_port;
@@ -29,6 +32,7 @@ private:
     ReadingStore m_readings;
     LineTap m_tap{m_port, m_framer};
     SerialControl m_control{m_tap};
+    bool m_readingsHeld = false;
 };
 
 } // namespace vt480

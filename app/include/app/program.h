@@ -20,7 +20,7 @@ void PrepareApplication();
 class Program
 {
 public:
-    Program() = default;
+    Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
