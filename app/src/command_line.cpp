@@ -45,7 +45,7 @@ void HoldOrRefuse(QtMsgType type, const QMessageLogContext &context, const QStri
 
 } // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char *argv[])
+CommandLineAnswer AnswerCommandLine(int argc, char *argv[])
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -55,8 +55,9 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
     QCommandLineParser parser;
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOption(help);
-    parser.addOption(version);
+    const QCommandLineOption language(QStringLiteral("language"), QString(),
+                                      QStringLiteral("zh|en"));
+    parser.addOptions({help, version, language});
     // Anything unknown is ignored, as the console has always done; parse() only reports it.
     parser.parse(args);
 
@@ -64,21 +65,40 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
     // which must not exist yet.
     QTextStream out(stdout);
     if (parser.isSet(help)) {
-        out << "Usage: vt480-console [--help | --version]\n"
+        out << "Usage: vt480-console [--help | --version | --language zh|en]\n"
                "Service console for the VT480 temperature/humidity controller: Modbus RTU over a\n"
                "serial port. COMn opens the device named in the environment variable VT480_COMn;\n"
                "the other COM numbers name the serial ports the system has, USB adapters first.\n"
                "It needs a display; without one, use vt480, the command-line program.\n"
                "\n"
-               "  --help     show this text and exit\n"
-               "  --version  show the program's version and exit\n";
-        return 0;
+               "  --help            show this text and exit\n"
+               "  --version         show the program's version and exit\n"
+               "  --language zh|en  the window in Chinese or English; without it, the language\n"
+               "                    VT480_LANGUAGE names, else the desktop's (Chinese where none\n"
+               "                    is set or it is C or POSIX, English where it is another)\n";
+        return {0, std::nullopt};
     }
     if (parser.isSet(version)) {
         out << "vt480-console " VT480_VERSION "\n";
-        return 0;
+        return {0, std::nullopt};
     }
-    return std::nullopt;
+
+    CommandLineAnswer answer;
+    // The parser leaves the option unset when its value is missing (the last argument).
+    if (parser.isSet(language) || args.contains(QStringLiteral("--language"))) {
+        const QString name = parser.isSet(language) ? parser.value(language) : QString();
+        answer.language = LanguageNamed(name);
+        if (!answer.language) {
+            QTextStream err(stderr);
+            err << (name.isEmpty() ? QStringLiteral("vt480-console: --language needs a value: "
+                                                    "zh or en\n")
+                                   : QStringLiteral("vt480-console: --language takes zh or en, "
+                                                    "not '%1'\n")
+                                         .arg(name));
+            answer.exitCode = kExitUsage;
+        }
+    }
+    return answer;
 }
 
 std::unique_ptr<QApplication> StartApplication(int &argc, char *argv[])

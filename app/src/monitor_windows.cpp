@@ -22,9 +22,9 @@ void Bring(QWidget &window)
 
 MonitorWindows::MonitorWindows(frmMain &form, MonitoredLine &line) : m_form(form), m_line(line)
 {
-    m_trafficAction = new QAction(QStringLiteral("通信记录"), &form);
+    m_trafficAction = new QAction(tr("通信记录"), &form);
     m_trafficAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    m_trendAction = new QAction(QStringLiteral("趋势"), &form);
+    m_trendAction = new QAction(tr("趋势"), &form);
     m_trendAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     for (QAction *action : {m_trafficAction, m_trendAction}) {
         action->setShortcutContext(Qt::ApplicationShortcut);

@@ -10,7 +10,7 @@ void PrepareApplication()
     QApplication::setFont(frmMain::WindowFont());
 }
 
-Program::Program()
+Program::Program(Language language) : translations(language)
 {
     QObject::connect(&search, &ControllerSearch::scanning, &search,
                      [this](bool active) { line.holdReadings(active); });

@@ -14,26 +14,29 @@ namespace vt480 {
 namespace {
 
 // Texts of the console's message boxes.
-const QString kPortBusy = QStringLiteral("串口已打开或被占用！");
-const QString kPortBusyCaption = QStringLiteral("出错提示");
-const QString kSelectPort = QStringLiteral("请选择端口");
-const QString kBadStation = QStringLiteral("你输入的设备地址格式有误!");
-const QString kBadFunction = QStringLiteral("你输入的功能码格式有误!");
-const QString kBadLength = QStringLiteral("你输入的数据长度格式有误!");
-const QString kBadStart = QStringLiteral("你输入的起始地址格式有误!");
-const QString kLengthRange =
-    QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-%1!").arg(kHoldingRegisters);
-const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
-const QString kBadInterval = QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为%1-%2!")
-                                 .arg(kShortestInterval)
-                                 .arg(kLongestInterval);
-const QString kBadValue = QStringLiteral("你输入的值有误，请输入0-9的数据，不能含字母！");
-const QString kBadCurrentAddress = QStringLiteral("你输入的原设备地址格式有误!");
-const QString kBadTargetAddress = QStringLiteral("你输入的目标设备地址格式有误!");
-const QString kAddressZero = QStringLiteral("请指定正确的设备地址，正确值范围为%1-%2")
-                                 .arg(kLowestAddress)
-                                 .arg(kHighestAddress);
-const QString kAddressRange = kAddressZero + QLatin1Char('!');
+constexpr char kPortBusy[] = QT_TRANSLATE_NOOP("vt480::Console", "串口已打开或被占用！");
+constexpr char kPortBusyCaption[] = QT_TRANSLATE_NOOP("vt480::Console", "出错提示");
+constexpr char kSelectPort[] = QT_TRANSLATE_NOOP("vt480::Console", "请选择端口");
+constexpr char kBadStation[] = QT_TRANSLATE_NOOP("vt480::Console", "你输入的设备地址格式有误!");
+constexpr char kBadFunction[] = QT_TRANSLATE_NOOP("vt480::Console", "你输入的功能码格式有误!");
+constexpr char kBadLength[] = QT_TRANSLATE_NOOP("vt480::Console", "你输入的数据长度格式有误!");
+constexpr char kBadStart[] = QT_TRANSLATE_NOOP("vt480::Console", "你输入的起始地址格式有误!");
+constexpr char kLengthRange[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "你输入的数据长度格式有误,正确的值应该为1-%1!");
+constexpr char kPortClosed[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "打开串口出错，请确定串口是否已被占用");
+constexpr char kBadInterval[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "你输入的定时时长格式有误，应该为数字，值范围为%1-%2!");
+constexpr char kBadValue[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "你输入的值有误，请输入0-9的数据，不能含字母！");
+constexpr char kBadCurrentAddress[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "你输入的原设备地址格式有误!");
+constexpr char kBadTargetAddress[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "你输入的目标设备地址格式有误!");
+constexpr char kAddressZero[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "请指定正确的设备地址，正确值范围为%1-%2");
+constexpr char kAddressRange[] =
+    QT_TRANSLATE_NOOP("vt480::Console", "请指定正确的设备地址，正确值范围为%1-%2!");
 
 constexpr int kLastSearchedEntry = 23; // start-up looks for its entries among positions 0 .. 23
 constexpr int16_t kBinaryInput = 1;
@@ -65,31 +68,30 @@ QString OpenFailureHint(const CommResult &failure)
     switch (failure.error) {
     case CommError::NoSuchDevice:
 #ifdef Q_OS_WIN
-        advice = QStringLiteral("此串口号下没有设备：请插上适配器后重新选择串口号。");
+        advice = Console::tr("此串口号下没有设备：请插上适配器后重新选择串口号。");
 #else
-        advice = QStringLiteral("此串口号下没有设备：请插上适配器后重新选择串口号，"
-                                "或用环境变量 VT480_COM<n> 指定设备（例如 "
-                                "VT480_COM1=/dev/ttyUSB0）。");
+        advice = Console::tr("此串口号下没有设备：请插上适配器后重新选择串口号，"
+                             "或用环境变量 VT480_COM<n> 指定设备（例如 "
+                             "VT480_COM1=/dev/ttyUSB0）。");
 #endif
         break;
     case CommError::PermissionDenied:
 #ifndef Q_OS_WIN
-        advice = QStringLiteral("当前用户无权打开串口设备：请加入 dialout 组，命令为 "
-                                "sudo usermod -aG dialout \"$USER\"，然后注销并重新登录。");
+        advice = Console::tr("当前用户无权打开串口设备：请加入 dialout 组，命令为 "
+                             "sudo usermod -aG dialout \"$USER\"，然后注销并重新登录。");
 #endif
         break;
     case CommError::Busy:
 #ifdef Q_OS_WIN
-        advice = QStringLiteral("串口正被其他程序占用：请先关闭该程序。");
+        advice = Console::tr("串口正被其他程序占用：请先关闭该程序。");
 #else
-        advice =
-            QStringLiteral("串口正被其他程序占用（如另一个控制台、调制解调器管理程序或"
-                           "终端程序）：请先关闭该程序；命令 fuser 加设备名可查出是哪个程序。");
+        advice = Console::tr("串口正被其他程序占用（如另一个控制台、调制解调器管理程序或"
+                             "终端程序）：请先关闭该程序；命令 fuser 加设备名可查出是哪个程序。");
 #endif
         break;
     case CommError::NameTooLong:
-        advice = QStringLiteral("设备路径太长，无法为它建立锁文件：请改用较短的路径，"
-                                "例如一个指向该设备的较短的符号链接。");
+        advice = Console::tr("设备路径太长，无法为它建立锁文件：请改用较短的路径，"
+                             "例如一个指向该设备的较短的符号链接。");
         break;
     default:
         break;
@@ -106,32 +108,31 @@ QString PortTip(int n, const PortTarget &target)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(n);
-    return target.device + (StatusOf(target.device).present ? QStringLiteral("：设备存在")
-                                                            : QStringLiteral("：设备不存在"));
+    return target.device + (StatusOf(target.device).present ? Console::tr("：设备存在")
+                                                            : Console::tr("：设备不存在"));
 #else
     const QString variable = QStringLiteral("VT480_COM%1").arg(n);
     if (target.device.isEmpty())
-        return QStringLiteral("此串口号下没有串口设备。\n设置环境变量 %1 可指定设备，例如 "
-                              "%1=/dev/ttyUSB0。")
+        return Console::tr("此串口号下没有串口设备。\n设置环境变量 %1 可指定设备，例如 "
+                           "%1=/dev/ttyUSB0。")
             .arg(variable);
     QString tip = target.device;
     if (IsDevicePath(target.device)) {
         const DeviceStatus status = StatusOf(target.device);
         if (!status.present)
-            tip += QStringLiteral("：设备不存在");
+            tip += Console::tr("：设备不存在");
         else if (!status.mayOpen)
-            tip += QStringLiteral("：设备存在，但当前用户无权打开（请加入 dialout 组）");
+            tip += Console::tr("：设备存在，但当前用户无权打开（请加入 dialout 组）");
         else
-            tip += QStringLiteral("：设备存在");
+            tip += Console::tr("：设备存在");
     } else if (StatusOf(target.device).network) {
-        tip += QStringLiteral("：网络串口服务器");
+        tip += Console::tr("：网络串口服务器");
     }
     if (!target.byId.isEmpty())
         tip += QLatin1Char('\n') + target.byId;
-    tip +=
-        QLatin1Char('\n') + (target.overridden ? QStringLiteral("由环境变量 %1 指定。")
-                                               : QStringLiteral("设置环境变量 %1 可指定其他设备。"))
-                                .arg(variable);
+    tip += QLatin1Char('\n') + (target.overridden ? Console::tr("由环境变量 %1 指定。")
+                                                  : Console::tr("设置环境变量 %1 可指定其他设备。"))
+                                   .arg(variable);
     return tip;
 #endif
 }
@@ -178,9 +179,14 @@ void Console::Show(const QString &text)
     Show(Message{text, {}, false, {}});
 }
 
+void Console::Show(const char *text)
+{
+    Show(tr(text));
+}
+
 void Console::PortBusyMessage(const CommResult &failure)
 {
-    Show(Message{kPortBusy, kPortBusyCaption, true, OpenFailureHint(failure)});
+    Show(Message{tr(kPortBusy), tr(kPortBusyCaption), true, OpenFailureHint(failure)});
 }
 
 void Console::ReportOpenFailure(const CommResult &failure)
@@ -439,7 +445,7 @@ void Console::comDoOnce_Click()
     }
     const auto count = RoundDown(*length);
     if (!count || *count < 1 || *count > kHoldingRegisters) {
-        Show(kLengthRange);
+        Show(tr(kLengthRange).arg(kHoldingRegisters));
         return;
     }
 
@@ -478,7 +484,7 @@ void Console::cmdOneM_Click()
     const auto interval = NumberOf(m_view.Text(Box::txtTimerSet));
     const auto floor = interval ? RoundDown(*interval) : std::nullopt;
     if (!floor || *floor < kShortestInterval || *floor > kLongestInterval) {
-        Show(kBadInterval);
+        Show(tr(kBadInterval).arg(kShortestInterval).arg(kLongestInterval));
         return;
     }
     m_state.CycleOn = true;
@@ -569,11 +575,11 @@ void Console::cmdChangeID_Click()
     const auto a = RoundDown(*current);
     const auto b = RoundDown(*target);
     if ((a && *a == 0) || (b && *b == 0)) {
-        Show(kAddressZero);
+        Show(tr(kAddressZero).arg(kLowestAddress).arg(kHighestAddress));
         return;
     }
     if (!b || *b > kHighestAddress || *b < kLowestAddress) {
-        Show(kAddressRange);
+        Show(tr(kAddressRange).arg(kLowestAddress).arg(kHighestAddress));
         return;
     }
     if (!a || *a < 0 || *a > 255) {

@@ -45,7 +45,7 @@ TEST_F(ProgramTest, VersionAndHelpAnswerWithoutAWindow)
          QStringLiteral("vt480-console ") + kVersion + '\n'},
         {"vt480-console",
          {QStringLiteral("--help")},
-         QStringLiteral("Usage: vt480-console [--help | --version]")},
+         QStringLiteral("Usage: vt480-console [--help | --version | --language zh|en]")},
         {"vt480-sim",
          {QStringLiteral("--version")},
          QStringLiteral("vt480-sim ") + kVersion + '\n'},
@@ -64,6 +64,29 @@ TEST_F(ProgramTest, VersionAndHelpAnswerWithoutAWindow)
         } else {
             EXPECT_EQ(run.output, c.expected);
         }
+    }
+}
+
+// A language the window does not speak is a mistake in the console's use, said before any window
+// is tried.
+TEST_F(ProgramTest, TheConsoleRefusesALanguageItDoesNotSpeak)
+{
+    const struct
+    {
+        QStringList args;
+        const char *said;
+    } cases[] = {
+        {{QStringLiteral("--language"), QStringLiteral("fr")},
+         "vt480-console: --language takes zh or en, not 'fr'\n"},
+        {{QStringLiteral("--language")}, "vt480-console: --language needs a value: zh or en\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Finished run =
+            RunProgram(Program(QStringLiteral("vt480-console")), c.args, NoDisplay(), 30000);
+        EXPECT_EQ(run.exitCode, 2) << run.all().toStdString();
+        EXPECT_TRUE(run.output.isEmpty()) << run.output.toStdString();
+        EXPECT_EQ(run.errors, QLatin1String(c.said));
     }
 }
 

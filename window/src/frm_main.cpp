@@ -7,6 +7,7 @@
 #include "window/hex_text_edit.h"
 #include "window/line_shape.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,8 +35,8 @@ namespace vt480 {
 namespace {
 
 constexpr char kProductHost[] = VT480_PRODUCT_HOST;
-constexpr char kCaption[] = "VT480温度控制器工具软件";
-constexpr char kIndicatorTip[] = "数据采集通讯状态指示";
+constexpr char kCaption[] = QT_TRANSLATE_NOOP("vt480::frmMain", "VT480温度控制器工具软件");
+constexpr char kIndicatorTip[] = QT_TRANSLATE_NOOP("vt480::frmMain", "数据采集通讯状态指示");
 
 const QColor kBackground(224, 224, 224);
 const QColor kHintRed(255, 0, 0);
@@ -111,39 +112,56 @@ struct ControlRow
 constexpr int kRowLabel = 240, kRowBox = 1680, kRowSet = 2760, kRowHint = 3720;
 
 // The whole layout, in creation order: later controls lie above earlier ones.
+// Each caption must fit its control at the window's font, as the test of the English window
+// checks; the translators' comments say where a control leaves little room.
 const ControlRow kControls[] = {
-    {"Frame5", To<&frmMain::Frame5>, Kind::Group, "", "串口设置", 0, 120, 2415, 5895},
-    {"Frame10", To<&frmMain::Frame10>, Kind::Group, "", "MODBUS设置", 2520, 0, 7095, 735},
-    {"Frame12", To<&frmMain::Frame12>, Kind::Group, "", "设备地址修改操作", 2520, 840, 7095, 975},
-    {"Frame3", To<&frmMain::Frame3>, Kind::Group, "", "数据及参数查询", 2520, 1920, 7095, 4095},
+    {"Frame5", To<&frmMain::Frame5>, Kind::Group, "",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "串口设置"), 0, 120, 2415, 5895},
+    {"Frame10", To<&frmMain::Frame10>, Kind::Group, "",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "MODBUS设置"), 2520, 0, 7095, 735},
+    {"Frame12", To<&frmMain::Frame12>, Kind::Group, "",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "设备地址修改操作"), 2520, 840, 7095, 975},
+    {"Frame3", To<&frmMain::Frame3>, Kind::Group, "",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "数据及参数查询"), 2520, 1920, 7095, 4095},
 
     // Serial settings
-    {"Label3", nullptr, Kind::Label, "Frame5", "串口号", 360, 240, 1092, 252},
+    {"Label3", nullptr, Kind::Label, "Frame5", QT_TRANSLATE_NOOP("vt480::frmMain", "串口号"), 360,
+     240, 1092, 252},
     {"Combo1", To<&frmMain::Combo1>, Kind::Combo, "Frame5", "COM4", 1080, 240, 855, 300, Plain,
      "COM1|COM2|COM3|COM4|COM5|COM6|COM7|COM8|COM9|COM10|COM11|COM12|COM13|COM14|COM15|COM16|"
      "COM17|COM18|COM19|COM20|COM21|COM22|COM23|COM24|COM25"},
-    {"Label5(2)", nullptr, Kind::Label, "Frame5", "波特率", 360, 600, 612, 252},
+    {"Label5(2)", nullptr, Kind::Label, "Frame5", QT_TRANSLATE_NOOP("vt480::frmMain", "波特率"),
+     360, 600, 612, 252},
     {"Combo2", To<&frmMain::Combo2>, Kind::Combo, "Frame5", "9600", 1080, 600, 855, 300},
-    {"Label5(0)", nullptr, Kind::Label, "Frame5", "校验位", 360, 960, 612, 252},
-    {"Combo3", To<&frmMain::Combo3>, Kind::Combo, "Frame5", "无校验", 1080, 960, 855, 300, Plain,
-     "无校验"},
-    {"Label5(1)", nullptr, Kind::Label, "Frame5", "数据位", 360, 1320, 612, 252},
+    {"Label5(0)", nullptr, Kind::Label, "Frame5", QT_TRANSLATE_NOOP("vt480::frmMain", "校验位"),
+     360, 960, 612, 252},
+    {"Combo3", To<&frmMain::Combo3>, Kind::Combo, "Frame5",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "无校验"), 1080, 960, 855, 300, Plain,
+     QT_TRANSLATE_NOOP("vt480::frmMain", "无校验")},
+    {"Label5(1)", nullptr, Kind::Label, "Frame5", QT_TRANSLATE_NOOP("vt480::frmMain", "数据位"),
+     360, 1320, 612, 252},
     {"Combo4", To<&frmMain::Combo4>, Kind::Combo, "Frame5", "8", 1080, 1320, 855, 300, Plain, "8"},
-    {"Label5(3)", nullptr, Kind::Label, "Frame5", "停止位", 360, 1680, 612, 252},
+    {"Label5(3)", nullptr, Kind::Label, "Frame5", QT_TRANSLATE_NOOP("vt480::frmMain", "停止位"),
+     360, 1680, 612, 252},
     {"Combo5", To<&frmMain::Combo5>, Kind::Combo, "Frame5", "1", 1080, 1680, 855, 300, Plain, "1"},
     {"Picture2", To<&frmMain::Picture2>, Kind::Panel, "Frame5", "", 600, 2160, 900, 255},
     {"imgNotConnected", To<&frmMain::imgNotConnected>, Kind::Image, "Picture2", "", 360, 0, 225,
      240},
     {"ImgYellow", To<&frmMain::ImgYellow>, Kind::Image, "Picture2", "", 360, 0, 240, 240},
     {"imgConnected", To<&frmMain::imgConnected>, Kind::Image, "Picture2", "", 360, 0, 240, 240},
-    {"cmdCom", To<&frmMain::cmdCom>, Kind::Button, "Frame5", "打开串口", 120, 2520, 975, 375},
-    {"Command1", To<&frmMain::Command1>, Kind::Button, "Frame5", "关闭串口", 1320, 2520, 975, 375},
-    {"Label7", nullptr, Kind::Label, "Frame5", "串口发送数据", 120, 3000, 1335, 255},
+    {"cmdCom", To<&frmMain::cmdCom>, Kind::Button, "Frame5",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "打开串口"), 120, 2520, 975, 375},
+    {"Command1", To<&frmMain::Command1>, Kind::Button, "Frame5",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "关闭串口"), 1320, 2520, 975, 375},
+    {"Label7", nullptr, Kind::Label, "Frame5", QT_TRANSLATE_NOOP("vt480::frmMain", "串口发送数据"),
+     120, 3000, 1335, 255},
     {"txtCommand", To<&frmMain::txtCommand>, Kind::MultiLineText, "Frame5", "", 120, 3240, 2175,
      435},
-    {"Label1(0)", nullptr, Kind::Label, "Frame5", "串口接收数据", 120, 3720, 1335, 255},
+    {"Label1(0)", nullptr, Kind::Label, "Frame5",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "串口接收数据"), 120, 3720, 1335, 255},
     {"txtState", To<&frmMain::txtState>, Kind::MultiLineText, "Frame5", "", 120, 3960, 2175, 1095},
-    {"Label1(1)", nullptr, Kind::Label, "Frame5", "成功接收/循环 计数", 120, 5160, 1935, 255},
+    {"Label1(1)", nullptr, Kind::Label, "Frame5",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "成功接收/循环 计数"), 120, 5160, 1935, 255},
     {"lblErrCounter", To<&frmMain::lblErrCounter>, Kind::Label, "Frame5", "0", 120, 5400, 975, 255,
      Centred},
     {"Line1(0)", nullptr, Kind::Line, "Frame5", "", 1200, 5400, 1080, 5640},
@@ -151,58 +169,71 @@ const ControlRow kControls[] = {
      Centred},
 
     // Modbus settings
-    {"Label8(0)", nullptr, Kind::Label, "Frame10", "设备地址", 120, 360, 855, 255},
+    {"Label8(0)", nullptr, Kind::Label, "Frame10", QT_TRANSLATE_NOOP("vt480::frmMain", "设备地址"),
+     120, 360, 855, 255},
     {"txtStationID", To<&frmMain::txtStationID>, Kind::Text, "Frame10", "2", 840, 360, 495, 270,
      Centred},
-    {"Label8(3)", nullptr, Kind::Label, "Frame10", "功 能 码", 1560, 360, 855, 255},
+    {"Label8(3)", nullptr, Kind::Label, "Frame10", QT_TRANSLATE_NOOP("vt480::frmMain", "功 能 码"),
+     1560, 360, 855, 255},
     {"txtFunID", To<&frmMain::txtFunID>, Kind::Text, "Frame10", "3", 2280, 360, 495, 270, Centred},
-    {"Label8(1)", nullptr, Kind::Label, "Frame10", "超始地址", 2880, 360, 855, 255},
+    {"Label8(1)", nullptr, Kind::Label, "Frame10", QT_TRANSLATE_NOOP("vt480::frmMain", "超始地址"),
+     2880, 360, 855, 255},
     {"txtStartID", To<&frmMain::txtStartID>, Kind::Text, "Frame10", "0", 3600, 360, 495, 270,
      Centred},
-    {"Label8(2)", nullptr, Kind::Label, "Frame10", "数据长度", 4320, 360, 735, 255},
+    {"Label8(2)", nullptr, Kind::Label, "Frame10", QT_TRANSLATE_NOOP("vt480::frmMain", "数据长度"),
+     4320, 360, 735, 255},
     {"txtDataLength", To<&frmMain::txtDataLength>, Kind::Text, "Frame10", "16", 5040, 360, 495, 270,
      Centred},
 
     // Device address change; the caption's blanks leave room for the two boxes above it.
-    {"Label2(7)", nullptr, Kind::Label, "Frame12", "将地址      修改为  ", 240, 390, 1815, 255,
-     WideBlanks},
+    //: In a fixed-width font. The two address boxes lie over the caption from about its 6th to
+    //: its 10th letter and from its 18th on; the words must stay clear of them.
+    {"Label2(7)", nullptr, Kind::Label, "Frame12",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "将地址      修改为  "), 240, 390, 1815, 255, WideBlanks},
     {"txtSetID(0)", ToSlot<&frmMain::txtSetID, 0>, Kind::Text, "Frame12", "1", 840, 360, 435, 270},
     {"txtSetID(1)", ToSlot<&frmMain::txtSetID, 1>, Kind::Text, "Frame12", "1", 2160, 360, 435, 270},
-    {"cmdReadAdd", To<&frmMain::cmdReadAdd>, Kind::Button, "Frame12", "读地址", 3480, 360, 1215,
-     375},
-    {"cmdChangeID", To<&frmMain::cmdChangeID>, Kind::Button, "Frame12", "执行", 5160, 360, 1215,
-     375},
+    {"cmdReadAdd", To<&frmMain::cmdReadAdd>, Kind::Button, "Frame12",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "读地址"), 3480, 360, 1215, 375},
+    {"cmdChangeID", To<&frmMain::cmdChangeID>, Kind::Button, "Frame12",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "执行"), 5160, 360, 1215, 375},
 
     // Data and parameter query: a row for each value (kValueRows), then the cycle's controls.
     {"", nullptr, Kind::ValueRows, "Frame3", "", 0, 0, 0, 0},
 
     {"Line2", nullptr, Kind::Line, "Frame3", "", 0, 3000, 6720, 3000},
-    {"Label8(4)", nullptr, Kind::Label, "Frame3", "定时时长(ms)", 240, 3480, 1215, 255},
+    {"Label8(4)", nullptr, Kind::Label, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "定时时长(ms)"), 240, 3480, 1215, 255},
     {"txtTimerSet", To<&frmMain::txtTimerSet>, Kind::Text, "Frame3", "1000", 1560, 3480, 615, 270},
-    {"comDoOnce", To<&frmMain::comDoOnce>, Kind::Button, "Frame3", "单次", 2640, 3360, 975, 375},
-    {"cmdOneM", To<&frmMain::cmdOneM>, Kind::Button, "Frame3", "循环", 4020, 3360, 975, 375},
-    {"cmdStopOnce", To<&frmMain::cmdStopOnce>, Kind::Button, "Frame3", "停止", 5400, 3360, 855,
-     375},
+    {"comDoOnce", To<&frmMain::comDoOnce>, Kind::Button, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "单次"), 2640, 3360, 975, 375},
+    {"cmdOneM", To<&frmMain::cmdOneM>, Kind::Button, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "循环"), 4020, 3360, 975, 375},
+    {"cmdStopOnce", To<&frmMain::cmdStopOnce>, Kind::Button, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "停止"), 5400, 3360, 855, 375},
 
     // The device-information row lies below the group's height: clipped, but it works.
-    {"Label8(5)", nullptr, Kind::Label, "Frame3", "设备信息", 360, 6720, 975, 255},
+    {"Label8(5)", nullptr, Kind::Label, "Frame3", QT_TRANSLATE_NOOP("vt480::frmMain", "设备信息"),
+     360, 6720, 975, 255},
     {"TXTtype", To<&frmMain::TXTtype>, Kind::Text, "Frame3", "1000", 1200, 6720, 1935, 270},
-    {"Command2", To<&frmMain::Command2>, Kind::Button, "Frame3", "读设备信息", 3360, 6720, 1215,
-     375},
+    {"Command2", To<&frmMain::Command2>, Kind::Button, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "读设备信息"), 3360, 6720, 1215, 375},
 
     // Labels that nothing shows or reads.
     {"lblDanWei(3)", nullptr, Kind::Label, "Frame3", "%RH", 2760, 360, 615, 255,
      Hidden | Red | Arial},
     {"lblDanWei(15)", nullptr, Kind::Label, "Frame3", "0-2", 2760, 720, 615, 255, Hidden},
-    {"Label2(6)", nullptr, Kind::Label, "Frame3", "值范围为：4000-4095", 7200, 360, 2175, 255,
+    {"Label2(6)", nullptr, Kind::Label, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "值范围为：4000-4095"), 7200, 360, 2175, 255,
      Hidden | Red},
-    {"Label2(0)", nullptr, Kind::Label, "Frame3", "值范围为：750-9000", 7200, 720, 2175, 255,
-     Hidden | Red},
-    {"Label2(2)", nullptr, Kind::Label, "Frame3", "值范围为：1，2，4，8", 7200, 1080, 2175, 255,
+    {"Label2(0)", nullptr, Kind::Label, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "值范围为：750-9000"), 7200, 720, 2175, 255, Hidden | Red},
+    {"Label2(2)", nullptr, Kind::Label, "Frame3",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "值范围为：1，2，4，8"), 7200, 1080, 2175, 255,
      Hidden | Red},
 
     // Bottom of the window
-    {"Label1(4)", nullptr, Kind::Label, "", "产品手册及资料下载地址", 120, 6120, 2295, 255, Red},
+    {"Label1(4)", nullptr, Kind::Label, "",
+     QT_TRANSLATE_NOOP("vt480::frmMain", "产品手册及资料下载地址"), 120, 6120, 2295, 255, Red},
     {"lblurl", To<&frmMain::lblurl>, Kind::Label, "", "", 2520, 6120, 0, 0, Link},
 };
 
@@ -226,7 +257,7 @@ constexpr ValueRow kValueRows[] = {
     {"lblDanWei(4)", 1800, "Label2(14)"},
     {"lblDanWei(13)", 2160, "Label2(4)"},
     // Spaced out to stand as wide as the four-character names above it.
-    {"lblDanWei(0)", 2520, "Label2(1)", "校 正 值"},
+    {"lblDanWei(0)", 2520, "Label2(1)", QT_TRANSLATE_NOOP("vt480::frmMain", "校 正 值")},
 };
 static_assert(std::size(kValueRows) == kValueBoxes, "one row of the window for each value");
 
@@ -361,9 +392,15 @@ QFont ArialFont()
     return font;
 }
 
+// A text of the layout in the window's language.
+QString Caption(const char *text)
+{
+    return frmMain::tr(text);
+}
+
 QWidget *MakeLabel(const ControlRow &row, QWidget *parent)
 {
-    auto *label = new QLabel(QString::fromUtf8(row.text), parent);
+    auto *label = new QLabel(Caption(row.text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment((row.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     // Labels never fill their ground: the groups' own shade shows through all of them alike.
@@ -385,11 +422,13 @@ QWidget *MakeCombo(const ControlRow &row, QWidget *parent, QStyle *style)
 {
     auto *combo = new ListCombo(parent);
     combo->setStyle(style);
-    if (row.items)
-        combo->addItems(QString::fromUtf8(row.items).split(QLatin1Char('|')));
+    if (row.items) {
+        for (const QByteArray &item : QByteArray(row.items).split('|'))
+            combo->addItem(Caption(item.constData()));
+    }
     // As designed, the text stands in the field with no entry selected.
     combo->setCurrentIndex(-1);
-    combo->setEditText(QString::fromUtf8(row.text));
+    combo->setEditText(Caption(row.text));
     combo->lineEdit()->setCursorPosition(0);
     return combo;
 }
@@ -421,7 +460,7 @@ QWidget *MakeImage(const ControlRow &row, QWidget *parent)
     auto *image = new QLabel(parent);
     image->setPixmap(StatusDisc(colour));
     image->setScaledContents(true);
-    image->setToolTip(QString::fromUtf8(kIndicatorTip));
+    image->setToolTip(Caption(kIndicatorTip));
     return image;
 }
 
@@ -435,7 +474,7 @@ QWidget *Make(const ControlRow &row, QWidget *parent, const Styles &styles)
 {
     switch (row.kind) {
     case Kind::Group: {
-        auto *group = new QGroupBox(QString::fromUtf8(row.text), parent);
+        auto *group = new QGroupBox(Caption(row.text), parent);
         group->setStyle(styles.group);
         new GroupBoxPicture(group);
         return group;
@@ -449,7 +488,7 @@ QWidget *Make(const ControlRow &row, QWidget *parent, const Styles &styles)
     case Kind::Image:
         return MakeImage(row, parent);
     case Kind::Button:
-        return new QPushButton(QString::fromUtf8(row.text), parent);
+        return new QPushButton(Caption(row.text), parent);
     case Kind::Text:
         return MakeText(row, parent);
     case Kind::MultiLineText:
@@ -472,7 +511,7 @@ frmMain::frmMain(QWidget *parent)
       m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(tr(kCaption));
     setWindowIcon(ProgramIcon());
     setFont(WindowFont());
     SetTextRole(this, QPalette::Window, kBackground);
@@ -514,7 +553,12 @@ void frmMain::build()
         for (int k = 0; k < kValueBoxes; ++k) {
             const ValueRow &at = kValueRows[k];
             const DeviceValue &value = kValues[static_cast<size_t>(k)];
-            const std::string caption = at.caption ? at.caption : std::string(value.chinese);
+            // Already in the window's language, which Make() finds nothing further for.
+            const std::string caption =
+                (at.caption ? tr(at.caption)
+                            : QCoreApplication::translate("vt480::Device",
+                                                          std::string(value.chinese).c_str()))
+                    .toStdString();
             place({at.label, nullptr, Kind::Label, row.parent, caption.c_str(), kRowLabel, at.top,
                    1395, 255, Transparent});
             const std::string box = "txtValue(" + std::to_string(k) + ")";
@@ -525,10 +569,10 @@ void frmMain::build()
                 continue;
             const int j = k - kFirstSettingValue;
             const std::string button = "cmdSet(" + std::to_string(j) + ")";
-            cmdSet[static_cast<size_t>(j)] =
-                As<QPushButton>(place({button.c_str(), nullptr, Kind::Button, row.parent, "设置",
-                                       kRowSet, at.top, 855, 275}));
-            const std::string hint = QStringLiteral("值范围为：%1到%2")
+            cmdSet[static_cast<size_t>(j)] = As<QPushButton>(
+                place({button.c_str(), nullptr, Kind::Button, row.parent,
+                       QT_TRANSLATE_NOOP("vt480::frmMain", "设置"), kRowSet, at.top, 855, 275}));
+            const std::string hint = tr("值范围为：%1到%2")
                                          .arg(value.setting->lowest)
                                          .arg(value.setting->highest)
                                          .toStdString();

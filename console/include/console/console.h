@@ -87,6 +87,7 @@ private:
     QString LineSettings() const;
     void Show(const Message &message);
     void Show(const QString &text); // a plain message with the program's caption
+    void Show(const char *text);    // the same of a text of the console, in the window's language
     void PortBusyMessage(const CommResult &failure);
     void ResetInput();
     bool Send(const Request &request); // the one send path of every request; false: port closed

@@ -12,6 +12,10 @@
 #include <optional>
 #include <string_view>
 
+// A text the windows show, marked for the translators' tools: Qt's lupdate reads it as it reads
+// QT_TRANSLATE_NOOP, in the given context. The core itself keeps only the Chinese text.
+#define VT480_WINDOW_TEXT(context, text) text
+
 namespace vt480 {
 
 // How a register's value is shown, in the window's boxes, vt480's rows and the trend's export.
@@ -34,7 +38,7 @@ struct DeviceSetting
 // One value of the register read: register k of a read from register 0, shown in value box k.
 struct DeviceValue
 {
-    std::string_view chinese; // the window's name of it, UTF-8
+    std::string_view chinese; // the window's name of it, UTF-8, translated in context vt480::Device
     std::string_view english; // vt480's name of it in its rows; a setting's name in `vt480 set`
                               // spells '_' as '-'
     ValueForm form = ValueForm::Whole;
@@ -44,13 +48,20 @@ struct DeviceValue
 // Every value, in register order. The settings come last, one after the other, in the order of
 // their registers and of the window's set buttons.
 inline constexpr std::array kValues = {
-    DeviceValue{"测量值", "measured", ValueForm::Tenths, std::nullopt},
-    DeviceValue{"继电器1状态", "relay1", ValueForm::Whole, std::nullopt},
-    DeviceValue{"继电器2状态", "relay2", ValueForm::Whole, std::nullopt},
-    DeviceValue{"报警高值", "alarm_high", ValueForm::Signed, DeviceSetting{0x0A00, 1, 999}},
-    DeviceValue{"报警低值", "alarm_low", ValueForm::Signed, DeviceSetting{0x0A02, 0, 999}},
-    DeviceValue{"控制回差", "hysteresis", ValueForm::Signed, DeviceSetting{0x0A04, 0, 999}},
-    DeviceValue{"校正值", "correction", ValueForm::Signed, DeviceSetting{0x0A06, -99, 99}},
+    DeviceValue{VT480_WINDOW_TEXT("vt480::Device", "测量值"), "measured", ValueForm::Tenths,
+                std::nullopt},
+    DeviceValue{VT480_WINDOW_TEXT("vt480::Device", "继电器1状态"), "relay1", ValueForm::Whole,
+                std::nullopt},
+    DeviceValue{VT480_WINDOW_TEXT("vt480::Device", "继电器2状态"), "relay2", ValueForm::Whole,
+                std::nullopt},
+    DeviceValue{VT480_WINDOW_TEXT("vt480::Device", "报警高值"), "alarm_high", ValueForm::Signed,
+                DeviceSetting{0x0A00, 1, 999}},
+    DeviceValue{VT480_WINDOW_TEXT("vt480::Device", "报警低值"), "alarm_low", ValueForm::Signed,
+                DeviceSetting{0x0A02, 0, 999}},
+    DeviceValue{VT480_WINDOW_TEXT("vt480::Device", "控制回差"), "hysteresis", ValueForm::Signed,
+                DeviceSetting{0x0A04, 0, 999}},
+    DeviceValue{VT480_WINDOW_TEXT("vt480::Device", "校正值"), "correction", ValueForm::Signed,
+                DeviceSetting{0x0A06, -99, 99}},
 };
 
 // The values that the code names, by their place in kValues: the simulator's model of the
