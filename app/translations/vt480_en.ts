@@ -359,6 +359,109 @@ The environment variable %1 can name one, for example %1=/dev/ttyUSB0.</translat
     </message>
 </context>
 <context>
+    <name>vt480::TrafficLog</name>
+    <message>
+        <source>非法功能</source>
+        <translation>Illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>Illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>Illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>Server device failure</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Acknowledge</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>Server device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>Memory parity error</translation>
+    </message>
+    <message>
+        <source>不可用网关路径</source>
+        <translation>Gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败</source>
+        <translation>Gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>Unknown exception</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>（分段到达）</source>
+        <translation> (arrived in pieces)</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>应答，校验正确</source>
+        <translation>Reply, check good</translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation>Bad check</translation>
+    </message>
+    <message>
+        <source>异常 %1（%2）</source>
+        <translation>Exception %1 (%2)</translation>
+    </message>
+    <message>
+        <source>地址不符（收到 %1，应为 %2）</source>
+        <translation>Wrong address (got %1, expected %2)</translation>
+    </message>
+    <message>
+        <source>功能码不符（收到 %1，应为 %2）</source>
+        <translation>Wrong function code (got %1, expected %2)</translation>
+    </message>
+    <message>
+        <source>字节数不符（收到 %1，应为 %2）</source>
+        <translation>Wrong byte count (got %1, expected %2)</translation>
+    </message>
+    <message>
+        <source>回显不符</source>
+        <translation>Echo differs</translation>
+    </message>
+    <message>
+        <source>不完整：%1 / %2 字节</source>
+        <translation>Incomplete: %1 / %2 bytes</translation>
+    </message>
+    <message>
+        <source>被下一请求丢弃</source>
+        <translation>Discarded by the next request</translation>
+    </message>
+    <message>
+        <source>应答间噪声</source>
+        <translation>Noise between replies</translation>
+    </message>
+    <message>
+        <source>时间,方向,数据,判定</source>
+        <translation>Time,Direction,Data,Verdict</translation>
+    </message>
+</context>
+<context>
     <name>vt480::TrafficTableModel</name>
     <message>
         <source>时间（UTC%1）</source>

@@ -1,76 +1,87 @@
 #include "monitor/traffic_text.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 #include <cstdlib>
 
 namespace vt480 {
 
+namespace {
+
+// The traffic log's texts, in the window's language: the log window shows them and the saved
+// log carries them.
+class Log
+{
+    Q_DECLARE_TR_FUNCTIONS(vt480::TrafficLog)
+};
+
+} // namespace
+
 QString ModbusExceptionName(uint8_t code)
 {
     switch (code) {
     case 0x01:
-        return QStringLiteral("非法功能");
+        return Log::tr("非法功能");
     case 0x02:
-        return QStringLiteral("非法数据地址");
+        return Log::tr("非法数据地址");
     case 0x03:
-        return QStringLiteral("非法数据值");
+        return Log::tr("非法数据值");
     case 0x04:
-        return QStringLiteral("从站设备故障");
+        return Log::tr("从站设备故障");
     case 0x05:
-        return QStringLiteral("确认");
+        return Log::tr("确认");
     case 0x06:
-        return QStringLiteral("从站设备忙");
+        return Log::tr("从站设备忙");
     case 0x08:
-        return QStringLiteral("存储奇偶性差错");
+        return Log::tr("存储奇偶性差错");
     case 0x0A:
-        return QStringLiteral("不可用网关路径");
+        return Log::tr("不可用网关路径");
     case 0x0B:
-        return QStringLiteral("网关目标设备响应失败");
+        return Log::tr("网关目标设备响应失败");
     default:
-        return QStringLiteral("未知异常");
+        return Log::tr("未知异常");
     }
 }
 
 QString DirectionText(Direction direction)
 {
-    return direction == Direction::Sent ? QStringLiteral("发送") : QStringLiteral("接收");
+    return direction == Direction::Sent ? Log::tr("发送") : Log::tr("接收");
 }
 
 QString VerdictText(const Frame &frame)
 {
-    const QString pieces = frame.joined ? QStringLiteral("（分段到达）") : QString();
+    const QString pieces = frame.joined ? Log::tr("（分段到达）") : QString();
     switch (frame.verdict) {
     case Verdict::Request:
-        return QStringLiteral("请求");
+        return Log::tr("请求");
     case Verdict::Good:
-        return QStringLiteral("应答，校验正确") + pieces;
+        return Log::tr("应答，校验正确") + pieces;
     case Verdict::BadCheck:
-        return QStringLiteral("校验错误") + pieces;
+        return Log::tr("校验错误") + pieces;
     case Verdict::Exception:
-        return QStringLiteral("异常 %1（%2）")
+        return Log::tr("异常 %1（%2）")
                    .arg(frame.exception)
                    .arg(ModbusExceptionName(frame.exception)) +
                pieces;
     case Verdict::WrongAddress:
-        return QStringLiteral("地址不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
-               pieces;
+        return Log::tr("地址不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) + pieces;
     case Verdict::WrongFunction:
-        return QStringLiteral("功能码不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
+        return Log::tr("功能码不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
                pieces;
     case Verdict::WrongByteCount:
-        return QStringLiteral("字节数不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
+        return Log::tr("字节数不符（收到 %1，应为 %2）").arg(frame.found).arg(frame.wanted) +
                pieces;
     case Verdict::WrongEcho:
-        return QStringLiteral("回显不符") + pieces;
+        return Log::tr("回显不符") + pieces;
     case Verdict::Incomplete:
-        return QStringLiteral("不完整：%1 / %2 字节").arg(frame.received).arg(frame.expected);
+        return Log::tr("不完整：%1 / %2 字节").arg(frame.received).arg(frame.expected);
     case Verdict::Discarded:
-        return QStringLiteral("被下一请求丢弃");
+        return Log::tr("被下一请求丢弃");
     case Verdict::Noise:
         break;
     }
-    return QStringLiteral("应答间噪声");
+    return Log::tr("应答间噪声");
 }
 
 QString FrameHex(const Frame &frame)
@@ -118,7 +129,7 @@ QString TrafficTextLine(const Frame &frame)
 
 QString TrafficCsvHeader()
 {
-    return QStringLiteral("时间,方向,数据,判定");
+    return Log::tr("时间,方向,数据,判定");
 }
 
 QString TrafficCsvLine(const Frame &frame)
