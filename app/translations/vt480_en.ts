@@ -467,6 +467,65 @@ The environment variable %1 can name one, for example %1=/dev/ttyUSB0.</translat
         <source>时间（UTC%1）</source>
         <translation>Time (UTC%1)</translation>
     </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+</context>
+<context>
+    <name>vt480::TrafficWindow</name>
+    <message>
+        <source>通信记录</source>
+        <translation>Traffic log</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保存…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>请求 %1&#x3000;正确应答 %2&#x3000;校验错误 %3&#x3000;异常 %4&#x3000;无完整应答 %5&#x3000;地址不符 %6&#x3000;功能码不符 %7&#x3000;字节数不符 %8&#x3000;回显不符 %9</source>
+        <translation>Requests %1  Good %2  Bad check %3  Exceptions %4  Unanswered %5  Wrong address %6  Wrong function %7  Wrong byte count %8  Wrong echo %9</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>保存通信记录</source>
+        <translation>Save the traffic log</translation>
+    </message>
+    <message>
+        <source>通信记录.txt</source>
+        <translation>traffic-log.txt</translation>
+    </message>
+    <message>
+        <source>无法保存：</source>
+        <translation>Cannot save: </translation>
+    </message>
 </context>
 <context>
     <name>vt480::TrendWindow</name>
@@ -505,6 +564,54 @@ Measured value %2</translation>
 测量值 %3 至 %4</source>
         <translation>%2 s from %1
 Measured value %3 to %4</translation>
+    </message>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>自动滚动</source>
+        <translation>Follow</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>读数 %1</source>
+        <translation>Readings %1</translation>
+    </message>
+    <message>
+        <source>导出趋势数据</source>
+        <translation>Export the trend</translation>
+    </message>
+    <message>
+        <source>趋势.csv</source>
+        <translation>trend.csv</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法保存：</source>
+        <translation>Cannot save: </translation>
     </message>
 </context>
 <context>

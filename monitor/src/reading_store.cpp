@@ -5,6 +5,7 @@
 #include "protocol/decode.h"
 #include "protocol/requests.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -299,10 +300,12 @@ void ReadingStore::addToBuckets(const Reading &reading)
 
 bool WriteReadingsCsv(const ReadingStore &store, QIODevice &out)
 {
-    QByteArray header = QByteArrayLiteral("时间");
+    // The header in the window's language, as the trend names the values.
+    QString names = QCoreApplication::translate("vt480::TrendWindow", "时间");
     for (const DeviceValue &value : kValues)
-        header += ',' + QByteArray(value.chinese.data(), qsizetype(value.chinese.size()));
-    header += '\n';
+        names += QLatin1Char(',') +
+                 QCoreApplication::translate("vt480::Device", std::string(value.chinese).c_str());
+    const QByteArray header = names.toUtf8() + '\n';
     bool ok = WriteUtf8Mark(out) && out.write(header) == header.size();
     store.forEach([&](const Reading &reading) {
         if (!ok)

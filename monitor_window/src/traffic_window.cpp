@@ -119,11 +119,11 @@ QVariant TrafficTableModel::headerData(int section, Qt::Orientation orientation,
     case Time:
         return TimeHeader();
     case Way:
-        return QStringLiteral("方向");
+        return tr("方向");
     case Bytes:
-        return QStringLiteral("数据");
+        return tr("数据");
     case Judged:
-        return QStringLiteral("判定");
+        return tr("判定");
     default:
         return {};
     }
@@ -158,7 +158,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     : QWidget(parent, Qt::Window), m_log(log), m_model(log)
 {
     setObjectName(QStringLiteral("TrafficWindow"));
-    setWindowTitle(QStringLiteral("通信记录"));
+    setWindowTitle(tr("通信记录"));
     resize(900, 520);
 
     m_table = new QTableView(this);
@@ -178,14 +178,21 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
                                      m_table->horizontalHeader()->fontMetrics().horizontalAdvance(
                                          TrafficTableModel::TimeHeader())) +
                                 16);
-    m_table->setColumnWidth(TrafficTableModel::Way,
-                            text.horizontalAdvance(QStringLiteral("接收")) + 16);
+    const QFontMetrics header = m_table->horizontalHeader()->fontMetrics();
+    m_table->setColumnWidth(
+        TrafficTableModel::Way,
+        std::max({text.horizontalAdvance(DirectionText(Direction::Sent)),
+                  text.horizontalAdvance(DirectionText(Direction::Received)),
+                  header.horizontalAdvance(
+                      m_model.headerData(TrafficTableModel::Way, Qt::Horizontal, Qt::DisplayRole)
+                          .toString())}) +
+            16);
     m_table->setColumnWidth(TrafficTableModel::Bytes, hex.horizontalAdvance(QString(57, 'F')) + 16);
 
-    m_pause = new QPushButton(QStringLiteral("暂停"), this);
+    m_pause = new QPushButton(tr("暂停"), this);
     m_pause->setCheckable(true);
-    m_clear = new QPushButton(QStringLiteral("清除"), this);
-    m_save = new QPushButton(QStringLiteral("保存…"), this);
+    m_clear = new QPushButton(tr("清除"), this);
+    m_save = new QPushButton(tr("保存…"), this);
     m_save->setShortcut(QKeySequence::Save);
     m_counts = new QLabel(this);
 
@@ -205,7 +212,7 @@ TrafficWindow::TrafficWindow(TrafficLog &log, QWidget *parent)
     connect(&m_log, &TrafficLog::changed, this, &TrafficWindow::onChanged);
     connect(m_pause, &QPushButton::toggled, this, [this](bool paused) {
         m_log.setPaused(paused);
-        m_pause->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+        m_pause->setText(paused ? tr("继续") : tr("暂停"));
     });
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_log.clear();
@@ -235,8 +242,8 @@ void TrafficWindow::refresh()
     if (atBottom)
         m_table->scrollToBottom();
     const TrafficCounts &c = m_log.counts();
-    m_counts->setText(QStringLiteral("请求 %1　正确应答 %2　校验错误 %3　异常 %4　无完整应答 %5"
-                                     "　地址不符 %6　功能码不符 %7　字节数不符 %8　回显不符 %9")
+    m_counts->setText(tr("请求 %1　正确应答 %2　校验错误 %3　异常 %4　无完整应答 %5"
+                         "　地址不符 %6　功能码不符 %7　字节数不符 %8　回显不符 %9")
                           .arg(c.requests)
                           .arg(c.good)
                           .arg(c.badChecks)
@@ -263,18 +270,17 @@ bool TrafficWindow::saveTo(const QString &path, bool csv, QString *reason) const
 
 void TrafficWindow::save()
 {
-    const QString text = QStringLiteral("文本文件 (*.txt)");
-    const QString csv = QStringLiteral("CSV 文件 (*.csv)");
+    const QString text = tr("文本文件 (*.txt)");
+    const QString csv = tr("CSV 文件 (*.csv)");
     QString filter = text;
-    const QString path = AskSavePath(this, QStringLiteral("保存通信记录"),
-                                     QStringLiteral("通信记录.txt"), {text, csv}, &filter);
+    const QString path =
+        AskSavePath(this, tr("保存通信记录"), tr("通信记录.txt"), {text, csv}, &filter);
     if (path.isEmpty())
         return;
     const bool asCsv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) || filter == csv;
     QString reason;
     if (!saveTo(path, asCsv, &reason))
-        QMessageBox::warning(this, QStringLiteral("保存通信记录"),
-                             QStringLiteral("无法保存：") + reason);
+        QMessageBox::warning(this, tr("保存通信记录"), tr("无法保存：") + reason);
 }
 
 } // namespace vt480

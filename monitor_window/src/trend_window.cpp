@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCategoryAxis>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFile>
@@ -79,8 +80,8 @@ void AddStep(QList<QPointF> &points, qreal x, float lo, float hi, float last)
 // The name of a line: that of the value it shows.
 QString LineName(int line)
 {
-    const std::string_view name = kValues[size_t(kValueOf[line])].chinese;
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const std::string name(kValues[size_t(kValueOf[line])].chinese);
+    return QCoreApplication::translate("vt480::Device", name.c_str());
 }
 
 // A step of 1, 2 or 5 times a power of ten that cuts span into about `count` pieces.
@@ -169,7 +170,7 @@ TrendWindow::TrendWindow(const ReadingStore &store, QWidget *parent)
     : QWidget(parent, Qt::Window), m_store(store)
 {
     setObjectName(QStringLiteral("TrendWindow"));
-    setWindowTitle(QStringLiteral("趋势"));
+    setWindowTitle(tr("趋势"));
     resize(820, 480);
 
     auto *chart = new QChart;
@@ -193,8 +194,7 @@ TrendWindow::TrendWindow(const ReadingStore &store, QWidget *parent)
     Label(m_relays, {{tr("继电器1"), kRelayBase[0] + 0.5}, {tr("继电器2"), kRelayBase[1] + 0.5}});
     for (int line = 0; line < Lines; ++line) {
         auto *series = new QLineSeries;
-        const std::string_view name = kValues[size_t(kValueOf[line])].chinese;
-        series->setName(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        series->setName(LineName(line));
         QPen pen(kColours[line]);
         pen.setWidthF(line == Measured ? 2.0 : 1.5);
         if (line == AlarmHigh || line == AlarmLow)
@@ -223,18 +223,19 @@ TrendWindow::TrendWindow(const ReadingStore &store, QWidget *parent)
 
     m_spans = new QButtonGroup(this);
     auto *bar = new QHBoxLayout;
-    const char *const spanNames[] = {"1 分钟", "10 分钟", "1 小时", "全部"};
+    const char *const spanNames[] = {QT_TR_NOOP("1 分钟"), QT_TR_NOOP("10 分钟"),
+                                     QT_TR_NOOP("1 小时"), QT_TR_NOOP("全部")};
     for (int span = OneMinute; span <= Everything; ++span) {
-        auto *button = new QPushButton(QString::fromUtf8(spanNames[span]), this);
+        auto *button = new QPushButton(tr(spanNames[span]), this);
         button->setCheckable(true);
         m_spans->addButton(button, span);
         bar->addWidget(button);
     }
     m_spans->button(m_span)->setChecked(true);
-    m_follow = new QPushButton(QStringLiteral("自动滚动"), this);
+    m_follow = new QPushButton(tr("自动滚动"), this);
     m_follow->setCheckable(true);
     m_follow->setChecked(true);
-    m_export = new QPushButton(QStringLiteral("导出 CSV…"), this);
+    m_export = new QPushButton(tr("导出 CSV…"), this);
     m_export->setShortcut(QKeySequence::Save);
     m_count = new QLabel(this);
     bar->addSpacing(12);
@@ -313,7 +314,7 @@ void TrendWindow::refresh()
     const std::deque<Reading> &recent = m_store.recent();
     const std::vector<Bucket> &old = m_store.buckets();
     m_drawnCount = m_store.count() + m_store.dropped();
-    m_count->setText(QStringLiteral("读数 %1").arg(m_drawnCount));
+    m_count->setText(tr("读数 %1").arg(m_drawnCount));
     if (recent.empty()) {
         m_marker->clear();
         for (QLineSeries *series : m_series)
@@ -542,14 +543,12 @@ bool TrendWindow::exportTo(const QString &path, QString *reason) const
 void TrendWindow::exportCsv()
 {
     const QString path =
-        AskSavePath(this, QStringLiteral("导出趋势数据"), QStringLiteral("趋势.csv"),
-                    {QStringLiteral("CSV 文件 (*.csv)")});
+        AskSavePath(this, tr("导出趋势数据"), tr("趋势.csv"), {tr("CSV 文件 (*.csv)")});
     if (path.isEmpty())
         return;
     QString reason;
     if (!exportTo(path, &reason))
-        QMessageBox::warning(this, QStringLiteral("导出趋势数据"),
-                             QStringLiteral("无法保存：") + reason);
+        QMessageBox::warning(this, tr("导出趋势数据"), tr("无法保存：") + reason);
 }
 
 } // namespace vt480
