@@ -7,6 +7,7 @@
 #include "window/frm_main.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,26 @@ QStringList TextsOf(const QWidget *control)
             texts << combo->itemText(i);
     }
     return texts;
+}
+
+// Qt's own texts (here the OK of the message boxes) follow the window's language: Chinese from
+// the system's Qt catalogues, English as Qt writes them.
+TEST(Translations, QtsOwnTextsFollowTheWindowsLanguage)
+{
+    const auto ok = [] { return QCoreApplication::translate("QPlatformTheme", "OK"); };
+    const auto caption = [] { return frmMain().windowTitle(); };
+    {
+        const Translations chinese(zh);
+        if (ok() == QLatin1String("OK"))
+            GTEST_SKIP() << "Qt's Chinese catalogue is not installed (qt6-translations-l10n)";
+        EXPECT_EQ(caption(), QString::fromUtf8("VT480温度控制器工具软件"));
+    }
+    {
+        const Translations english(en);
+        EXPECT_EQ(ok(), QLatin1String("OK"));
+        EXPECT_EQ(caption(), QLatin1String("VT480 Temperature Controller Tool"));
+    }
+    EXPECT_EQ(caption(), QString::fromUtf8("VT480温度控制器工具软件")); // nothing left installed
 }
 
 // The room a control leaves its text, in pixels, from the control's left.
