@@ -304,6 +304,10 @@ The environment variable %1 can name one, for example %1=/dev/ttyUSB0.</translat
         <translation>No controller answered at %1 baud.</translation>
     </message>
     <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>找到 %1 个控制器。</source>
         <translation>Controllers found: %1.</translation>
     </message>

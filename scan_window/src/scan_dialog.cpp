@@ -257,7 +257,7 @@ void ScanDialog::onFinished(const ScanEnd &end)
             QStringList rates;
             for (const qint32 baud : m_scan->plan().bauds)
                 rates << QString::number(baud);
-            said = tr("在 %1 波特下都没有控制器应答。").arg(rates.join(QStringLiteral("、")));
+            said = tr("在 %1 波特下都没有控制器应答。").arg(rates.join(tr("、")));
         } else {
             said = tr("找到 %1 个控制器。").arg(end.found);
         }
