@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "poll.h"
 #include "rows.h"
 #include "scan/exchange.h"
 
@@ -51,8 +52,11 @@ enum class Opt {
     Force,
     Bauds,
     Addresses,
+    PollAddresses, // poll's --address, which takes a list
+    PollFormat,    // poll's --format, which has one more
 };
 // Every option: the first parse knows them all, and so does the search for those taking a value.
+// Poll's --address and --format are --address and --format by their names.
 constexpr Opt kAllOptions[] = {Opt::Port,     Opt::Baud,     Opt::Address,  Opt::Timeout,
                                Opt::Retries,  Opt::Json,     Opt::Interval, Opt::Count,
                                Opt::Duration, Opt::Format,   Opt::Output,   Opt::Force,
@@ -116,6 +120,14 @@ QCommandLineOption MakeOption(Opt opt)
                     .arg(kHighestAddress),
                 "address",
                 "1"};
+    case Opt::PollAddresses:
+        return {{"a", "address"},
+                QStringLiteral("The controllers' bus addresses, %1 to %2, polled in this order: "
+                               "1, or 1,3,5-9 for several on one line (1).")
+                    .arg(kLowestAddress)
+                    .arg(kHighestAddress),
+                "list",
+                "1"};
     case Opt::Timeout:
         return {{"t", "timeout"},
                 "How long to wait for a reply, 1 to 60000 ms (the reply's time on the line and "
@@ -146,10 +158,17 @@ QCommandLineOption MakeOption(Opt opt)
                 "header, or one JSON object a line (table).",
                 "format",
                 "table"};
+    case Opt::PollFormat:
+        return {{"f", "format"},
+                "Print table, csv or jsonl: names and values in columns, comma-separated with a "
+                "header, or one JSON object a line (table); prometheus: replace the --output "
+                "file after every round with the values and counts in Prometheus's text format.",
+                "format",
+                "table"};
     case Opt::Output:
         return {{"o", "output"},
                 "Append the rows to this file instead of printing them; flushed after every "
-                "row.",
+                "row. With --format prometheus, the file to replace.",
                 "file"};
     case Opt::Force:
         return {"force", "Write a value outside the setting's range."};
@@ -176,6 +195,8 @@ struct CommandEntry
 
 const std::vector<Opt> kLine = {Opt::Port, Opt::Baud, Opt::Address, Opt::Timeout, Opt::Retries};
 const std::vector<Opt> kLineNoAddress = {Opt::Port, Opt::Baud, Opt::Timeout, Opt::Retries};
+const std::vector<Opt> kLineOfSeveral = {Opt::Port, Opt::Baud, Opt::PollAddresses, Opt::Timeout,
+                                         Opt::Retries};
 
 std::vector<Opt> With(std::vector<Opt> options, std::initializer_list<Opt> more)
 {
@@ -199,8 +220,10 @@ const std::vector<CommandEntry> &Commands()
          {},
          "Read the values at a fixed interval.",
          "Read the values at a fixed interval, one row per poll, until the count or the "
-         "duration is reached or Ctrl+C; a summary goes to standard error.",
-         With(kLine, {Opt::Interval, Opt::Count, Opt::Duration, Opt::Format, Opt::Output})},
+         "duration is reached or Ctrl+C; a summary goes to standard error. Several addresses "
+         "are polled in turn, one request at a time, every interval.",
+         With(kLineOfSeveral,
+              {Opt::Interval, Opt::Count, Opt::Duration, Opt::PollFormat, Opt::Output})},
         {"set",
          Command::Set,
          {"name", "value"},
@@ -517,7 +540,7 @@ void ReadSetting(Invocation &inv, const QStringList &args, bool force)
     inv.registerValue = RegisterValue(static_cast<double>(value)).value_or(0);
 }
 
-Format FormatOf(const QString &text)
+Format FormatOf(const QString &text, bool prometheus = false)
 {
     if (text == QLatin1String("table"))
         return Format::Table;
@@ -525,7 +548,37 @@ Format FormatOf(const QString &text)
         return Format::Csv;
     if (text == QLatin1String("jsonl"))
         return Format::Jsonl;
-    throw UsageError{QStringLiteral("--format takes table, csv or jsonl, not '%1'").arg(text)};
+    if (prometheus && text == QLatin1String("prometheus"))
+        return Format::Prometheus;
+    throw UsageError{QStringLiteral("--format takes %1, not '%2'")
+                         .arg(prometheus ? QStringLiteral("table, csv, jsonl or prometheus")
+                                         : QStringLiteral("table, csv or jsonl"),
+                              text)};
+}
+
+// Poll's addresses in the order given: "1", "1,3,5-9". One controller polled twice a round
+// would be counted twice as often as the others, so an address named twice is refused.
+std::vector<uint8_t> PollAddressesOf(const QString &list)
+{
+    std::vector<uint8_t> addresses;
+    const QString option = QStringLiteral("--address");
+    for (const QString &item : list.split(QLatin1Char(','))) {
+        const QStringList ends = item.split(QLatin1Char('-'));
+        if (ends.size() > 2)
+            throw UsageError{QStringLiteral("--address takes addresses and ranges like 5-9, "
+                                            "not '%1'")
+                                 .arg(item)};
+        const auto first = WholeNumber(option, ends.front(), kLowestAddress, kHighestAddress);
+        const auto last = WholeNumber(option, ends.back(), kLowestAddress, kHighestAddress);
+        if (last < first)
+            throw UsageError{QStringLiteral("--address: the range '%1' runs backwards").arg(item)};
+        for (auto a = first; a <= last; ++a) {
+            if (std::find(addresses.begin(), addresses.end(), a) != addresses.end())
+                throw UsageError{QStringLiteral("--address names %1 twice").arg(a)};
+            addresses.push_back(static_cast<uint8_t>(a));
+        }
+    }
+    return addresses;
 }
 
 void ReadPoll(Invocation &inv, const QCommandLineParser &p)
@@ -533,12 +586,20 @@ void ReadPoll(Invocation &inv, const QCommandLineParser &p)
     inv.intervalMs = static_cast<int>(WholeNumber(QStringLiteral("--interval"),
                                                   p.value(QStringLiteral("interval")),
                                                   kShortestInterval, kLongestInterval));
-    const int lineMs = LineMs(ValuesRead(inv.line.address), inv.line.baud);
-    if (inv.intervalMs < lineMs)
+    const auto polls = static_cast<int>(inv.pollAddresses.size());
+    const int roundMs = RoundLineMs(polls, inv.line.baud);
+    if (inv.intervalMs < roundMs && polls == 1)
         throw UsageError{QStringLiteral("--interval %1 is shorter than a poll's %2 ms on the "
                                         "line at %3 baud")
                              .arg(inv.intervalMs)
-                             .arg(lineMs)
+                             .arg(roundMs)
+                             .arg(inv.line.baud)};
+    if (inv.intervalMs < roundMs)
+        throw UsageError{QStringLiteral("--interval %1 is shorter than the %2 ms a round of %3 "
+                                        "polls takes on the line at %4 baud")
+                             .arg(inv.intervalMs)
+                             .arg(roundMs)
+                             .arg(polls)
                              .arg(inv.line.baud)};
     const bool count = p.isSet(QStringLiteral("count"));
     const bool duration = p.isSet(QStringLiteral("duration"));
@@ -557,12 +618,15 @@ void ReadPoll(Invocation &inv, const QCommandLineParser &p)
         inv.count =
             std::max<long>(1, static_cast<long>(std::ceil(*seconds * 1000.0 / inv.intervalMs)));
     }
-    inv.format = FormatOf(p.value(QStringLiteral("format")));
+    inv.format = FormatOf(p.value(QStringLiteral("format")), true);
     if (p.isSet(QStringLiteral("output"))) {
         inv.output = p.value(QStringLiteral("output"));
         if (inv.output.isEmpty())
             throw UsageError{QStringLiteral("--output names no file")};
     }
+    if (inv.format == Format::Prometheus && inv.output.isEmpty())
+        throw UsageError{QStringLiteral("--format prometheus needs --output, the file to "
+                                        "replace after every round")};
 }
 
 void ReadLine(LineOptions &line, const QCommandLineParser &p, const CommandEntry &entry)
@@ -614,6 +678,8 @@ Invocation Interpret(const CommandEntry &entry, const QCommandLineParser &p)
         }
         break;
     case Command::Poll:
+        inv.pollAddresses = PollAddressesOf(p.value(QStringLiteral("address")));
+        inv.line.address = inv.pollAddresses.front();
         ReadPoll(inv, p);
         break;
     case Command::Set:

@@ -21,7 +21,7 @@ enum ExitStatus : int {
 };
 
 enum class Command { Read, Poll, Set, Address, ChangeAddress, Info, Scan };
-enum class Format { Table, Csv, Jsonl };
+enum class Format { Table, Csv, Jsonl, Prometheus };
 
 struct LineOptions
 {
@@ -40,9 +40,10 @@ struct Invocation
 
     Format format = Format::Table; // read, poll
 
-    int intervalMs = 1000;     // poll
-    std::optional<long> count; // polls to make; nothing: until stopped
-    QString output;            // empty: standard output
+    std::vector<uint8_t> pollAddresses; // poll: the controllers, in the order they are polled
+    int intervalMs = 1000;              // poll
+    std::optional<long> count;          // polls to make; nothing: until stopped
+    QString output;                     // empty: standard output
 
     int setting = 0; // set: the setting's place among the settings, as SettingAt()
     int value = 0;

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "poll.h"
+#include "prometheus.h"
 #include "rows.h"
 #include "scan/exchange.h"
 #include "scan/scan.h"
@@ -148,10 +149,11 @@ int Read(Session &session, const Invocation &inv)
     case Format::Csv: {
         // The columns of a poll's rows, so that one file takes both.
         const RowFormat rows(Format::Csv);
-        Print(rows.header() + rows.good(Timestamp(), values));
+        Print(rows.header() + rows.good(Timestamp(), inv.line.address, values));
         break;
     }
     case Format::Jsonl:
+    case Format::Prometheus:
         Print(ValuesJson(values));
         break;
     }
@@ -313,7 +315,10 @@ std::FILE *OpenRows(const QString &path, bool &startsNew)
 
 int Poll(Session &session, const Invocation &inv, std::FILE *rows, bool header)
 {
-    PollRun run(session.exchange(), inv, rows);
+    const ReplacedFile file(inv.output);
+    PrometheusSink prometheus(file, inv.line.port.toStdString());
+    PollRun run(session.exchange(), inv, rows,
+                inv.format == Format::Prometheus ? &prometheus : nullptr);
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, &PollRun::stop);
     std::optional<int> status;
@@ -335,7 +340,13 @@ int RunCommand(const Invocation &inv)
     // An output file is checked before the line is touched: a wrong path is a usage error.
     std::FILE *rows = stdout;
     bool header = true;
-    if (inv.command == Command::Poll && !inv.output.isEmpty()) {
+    if (inv.command == Command::Poll && inv.format == Format::Prometheus) {
+        std::string error;
+        if (!ReplacedFile(inv.output).check(error)) {
+            std::fprintf(stderr, "vt480: %s\n", error.c_str());
+            return ExitUsage;
+        }
+    } else if (inv.command == Command::Poll && !inv.output.isEmpty()) {
         rows = OpenRows(inv.output, header);
         if (!rows)
             return ExitUsage;

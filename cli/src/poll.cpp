@@ -1,6 +1,8 @@
 #include "poll.h"
 
 #include "protocol/byte_span.h"
+#include "protocol/line_timing.h"
+#include "protocol/reply_check.h"
 
 #include <cerrno>
 #include <cstring>
@@ -69,15 +71,42 @@ std::string Summary(const PollCounts &c)
     return text;
 }
 
-PollRun::PollRun(Exchange &exchange, const Invocation &invocation, std::FILE *rows, QObject *parent)
-    : QObject(parent), m_invocation(invocation), m_rows(rows), m_format(invocation.format),
-      m_exchange(exchange), m_request(ValuesRead(invocation.line.address)),
-      m_interval(invocation.intervalMs),
-      m_timeout(ReplyTimeout(m_request, invocation.line.baud, invocation.line.timeoutMs))
+int RoundLineMs(int polls, qint32 baud)
 {
+    const Request read = ValuesRead(1);
+    const int64_t characters =
+        static_cast<int64_t>(read.frame.size() + ExpectedReplyLength(read.frame));
+    const int64_t pollMicros = characters * RtuCharMicros(baud) + 2 * RtuSilenceMicros(baud);
+    return static_cast<int>((polls * pollMicros + 999) / 1000);
+}
+
+PollRun::PollRun(Exchange &exchange, const Invocation &invocation, std::FILE *rows, RoundSink *sink,
+                 QObject *parent)
+    : QObject(parent), m_invocation(invocation), m_rows(rows), m_sink(sink),
+      m_format(invocation.format, invocation.pollAddresses.size() > 1), m_exchange(exchange),
+      m_interval(invocation.intervalMs),
+      m_timeout(ReplyTimeout(ValuesRead(invocation.line.address), invocation.line.baud,
+                             invocation.line.timeoutMs)),
+      m_silence(std::chrono::microseconds(RtuSilenceMicros(invocation.line.baud)))
+{
+    for (const uint8_t address : invocation.pollAddresses) {
+        PolledController controller;
+        controller.address = address;
+        controller.request = ValuesRead(address);
+        m_controllers.push_back(controller);
+    }
+    if (m_controllers.empty()) {
+        PolledController controller;
+        controller.address = invocation.line.address;
+        controller.request = ValuesRead(invocation.line.address);
+        m_controllers.push_back(controller);
+    }
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PollRun::onTimer);
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    connect(&m_pause, &QTimer::timeout, this, &PollRun::onSilence);
     connect(&m_exchange, &Exchange::finished, this, &PollRun::onOutcome);
     connect(&m_exchange.port(), &Port::eventOccurred, this, &PollRun::onPortEvent);
 }
@@ -87,7 +116,7 @@ void PollRun::start(bool writeHeader)
     if (writeHeader && !writeRow(m_format.header()))
         return;
     m_start = Clock::now();
-    poll();
+    startRound();
 }
 
 void PollRun::stop()
@@ -104,33 +133,53 @@ void PollRun::stop()
 void PollRun::onTimer()
 {
     // Qt's timers count whole milliseconds; the timer wakes a little early and the rest is slept
-    // here, so that each poll leaves on its time to a fraction of a millisecond.
+    // here, so that each round leaves on its time to a fraction of a millisecond.
     SleepUntil(m_start + m_next * m_interval);
+    startRound();
+}
+
+void PollRun::onSilence()
+{
+    SleepUntil(m_silenceEnds);
+    poll();
+}
+
+void PollRun::startRound()
+{
+    ++m_next;
+    m_polled = 0;
     poll();
 }
 
 void PollRun::poll()
 {
     m_time = Timestamp();
-    ++m_next;
+    clock_gettime(CLOCK_REALTIME, &m_sentAt);
     const bool last = m_invocation.count && m_next >= *m_invocation.count;
     QDeadlineTimer endBy(QDeadlineTimer::Forever);
-    if (!last) {
+    if (!last && m_controllers.size() == 1) {
         const auto left = m_start + m_next * m_interval - Clock::now();
         endBy = QDeadlineTimer(std::chrono::duration_cast<std::chrono::nanoseconds>(left),
                                Qt::PreciseTimer);
     }
-    m_exchange.start(m_request, m_timeout, m_invocation.line.retries, endBy);
+    m_exchange.start(m_controllers[m_polled].request, m_timeout, m_invocation.line.retries, endBy);
 }
 
 void PollRun::onOutcome(const Outcome &outcome)
 {
+    const Clock::time_point ended = Clock::now();
+    PolledController &controller = m_controllers[m_polled];
     m_counts.count(outcome);
+    controller.counts.count(outcome);
+    m_sinkHasAll = false;
+    controller.lastGood = outcome.good();
     std::string row;
     if (outcome.good()) {
-        row = m_format.good(m_time, ValuesOf(ByteSpan(outcome.bytes)));
+        controller.values = ValuesOf(ByteSpan(outcome.bytes));
+        controller.goodAt = m_sentAt;
+        row = m_format.good(m_time, controller.address, *controller.values);
     } else {
-        row = m_format.failed(m_time, Reason(outcome));
+        row = m_format.failed(m_time, controller.address, Reason(outcome));
     }
     if (!writeRow(row))
         return;
@@ -140,8 +189,18 @@ void PollRun::onOutcome(const Outcome &outcome)
         finish(ExitPortFailed);
         return;
     }
-    if (m_stopping || (m_invocation.count && m_next >= *m_invocation.count)) {
+    const bool roundOver = ++m_polled == m_controllers.size();
+    if (roundOver && !roundDone())
+        return;
+    if (m_stopping || (roundOver && m_invocation.count && m_next >= *m_invocation.count)) {
         finish(m_counts.polls == m_counts.good ? ExitDone : ExitDeviceFault);
+        return;
+    }
+    if (!roundOver) {
+        // The next controller's request waits for the line to fall silent after this one.
+        m_silenceEnds = ended + m_silence;
+        const auto early = std::chrono::floor<milliseconds>(m_silence) - milliseconds(1);
+        m_pause.start(std::max(early, milliseconds(0)));
         return;
     }
     scheduleNext();
@@ -161,8 +220,9 @@ void PollRun::scheduleNext()
     const Clock::time_point now = Clock::now();
     Clock::time_point due = m_start + m_next * m_interval;
     if (now - due > m_interval) {
-        // Held up for more than a period (the process was stopped, say): the polls missed are
-        // not made up, the cycle goes on from the next due time.
+        // Held up for more than a period (the process was stopped, or controllers that do not
+        // answer made a round run long): the rounds missed are not made up, the cycle goes on
+        // from the next due time.
         m_next = static_cast<long>((now - m_start) / m_interval) + 1;
         due = m_start + m_next * m_interval;
     }
@@ -181,12 +241,32 @@ bool PollRun::writeRow(const std::string &row)
     return false;
 }
 
+bool PollRun::roundDone()
+{
+    m_sinkHasAll = true;
+    if (!m_sink || m_sink->roundDone(m_controllers))
+        return true;
+    finish(ExitDeviceFault);
+    return false;
+}
+
 void PollRun::finish(int exitStatus)
 {
     if (m_ended)
         return;
     m_ended = true;
     m_timer.stop();
+    m_pause.stop();
+    // A run stopped within a round leaves the sink its last polls too.
+    if (m_sink && !m_sinkHasAll && m_counts.polls > 0) {
+        m_sinkHasAll = true;
+        m_sink->roundDone(m_controllers);
+    }
+    if (m_controllers.size() > 1) {
+        for (const PolledController &controller : m_controllers)
+            std::fprintf(stderr, "vt480: address %d: %s\n", controller.address,
+                         Summary(controller.counts).c_str());
+    }
     std::fprintf(stderr, "vt480: %s\n", Summary(m_counts).c_str());
     std::fflush(stderr);
     emit ended(exitStatus);

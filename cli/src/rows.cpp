@@ -14,6 +14,8 @@ namespace {
 // An ISO 8601 time with milliseconds and an offset such as +01:00 is 29 characters.
 constexpr int kTimeWidth = 29;
 
+constexpr std::string_view kAddressName = "address";
+
 std::string Padded(std::string_view text, size_t width, bool right)
 {
     std::string out;
@@ -153,56 +155,83 @@ std::string RowFormat::header() const
     switch (m_format) {
     case Format::Table:
         line = Padded("time", kTimeWidth, false);
+        if (m_addressColumn)
+            line += "  " + Padded(kAddressName, ColumnWidth(kAddressName), true);
         for (const DeviceValue &value : kValues)
             line += "  " + Padded(value.english, ColumnWidth(value.english), true);
         break;
     case Format::Csv:
         line = "time";
+        if (m_addressColumn)
+            line += ',' + std::string(kAddressName);
         for (const DeviceValue &value : kValues)
             line += ',' + std::string(value.english);
         line += ",error";
         break;
     case Format::Jsonl:
+    case Format::Prometheus:
         return {};
     }
     return line + '\n';
 }
 
-std::string RowFormat::good(const std::string &time, const Values &values) const
+// The time and, with several controllers, the address: what every row starts with.
+std::string RowFormat::lead(const std::string &time, uint8_t address) const
 {
-    std::string line;
+    const std::string number = std::to_string(address);
     switch (m_format) {
     case Format::Table:
-        line = Padded(time, kTimeWidth, false);
+        return Padded(time, kTimeWidth, false) +
+               (m_addressColumn ? "  " + Padded(number, ColumnWidth(kAddressName), true) : "");
+    case Format::Csv:
+        return time + (m_addressColumn ? ',' + number : "");
+    case Format::Jsonl:
+        return "{\"time\":" + JsonString(time) +
+               (m_addressColumn ? ",\"" + std::string(kAddressName) + "\":" + number : "");
+    case Format::Prometheus:
+        break;
+    }
+    return {};
+}
+
+std::string RowFormat::good(const std::string &time, uint8_t address, const Values &values) const
+{
+    std::string line = lead(time, address);
+    switch (m_format) {
+    case Format::Table:
         for (size_t i = 0; i < values.size(); ++i)
             line += "  " + Padded(values[i], ColumnWidth(kValues[i].english), true);
         break;
     case Format::Csv:
-        line = time;
         for (const std::string &value : values)
             line += ',' + value;
         line += ',';
         break;
     case Format::Jsonl:
-        line = "{\"time\":" + JsonString(time) + JsonPairs(values) + '}';
+        line += JsonPairs(values) + '}';
         break;
+    case Format::Prometheus:
+        return {};
     }
     return line + '\n';
 }
 
-std::string RowFormat::failed(const std::string &time, const std::string &reason) const
+std::string RowFormat::failed(const std::string &time, uint8_t address,
+                              const std::string &reason) const
 {
-    std::string line;
+    std::string line = lead(time, address);
     switch (m_format) {
     case Format::Table:
-        line = Padded(time, kTimeWidth, false) + "  " + reason;
+        line += "  " + reason;
         break;
     case Format::Csv:
-        line = time + std::string(kValues.size(), ',') + ',' + CsvField(reason);
+        line += std::string(kValues.size(), ',') + ',' + CsvField(reason);
         break;
     case Format::Jsonl:
-        line = "{\"time\":" + JsonString(time) + ",\"error\":" + JsonString(reason) + '}';
+        line += ",\"error\":" + JsonString(reason) + '}';
         break;
+    case Format::Prometheus:
+        return {};
     }
     return line + '\n';
 }

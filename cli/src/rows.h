@@ -36,18 +36,25 @@ std::string Timestamp();
 // characters written as \xNN.
 std::string PrintableInfo(std::string_view utf8);
 
-// Rows of a poll run, each a whole line with its newline.
+// Rows of a poll run, each a whole line with its newline. A run of several controllers names
+// each row's address, in a column after the time or a field; a run of one keeps the rows it
+// always had, so that files it appends to keep their columns. The Prometheus file has no rows.
 class RowFormat
 {
 public:
-    explicit RowFormat(Format format) : m_format(format) {}
+    explicit RowFormat(Format format, bool addressColumn = false)
+        : m_format(format), m_addressColumn(addressColumn)
+    {}
 
     std::string header() const; // empty for JSON lines
-    std::string good(const std::string &time, const Values &values) const;
-    std::string failed(const std::string &time, const std::string &reason) const;
+    std::string good(const std::string &time, uint8_t address, const Values &values) const;
+    std::string failed(const std::string &time, uint8_t address, const std::string &reason) const;
 
 private:
+    std::string lead(const std::string &time, uint8_t address) const;
+
     Format m_format;
+    bool m_addressColumn;
 };
 
 } // namespace vt480::cli
