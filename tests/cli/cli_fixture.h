@@ -48,6 +48,8 @@ public:
                  std::equal(start.begin(), start.end(), request.begin());
         return n;
     }
+    // The whole requests it received, in order.
+    std::vector<test::Bytes> requests() { return m_sim.requests(); }
     // Its log, for a failing check's message.
     std::string log() { return m_sim.text(); }
 
