@@ -60,9 +60,8 @@ TEST(Bus, AControllerThatDoesNotAnswerHoldsUpNoOther)
 {
     SimulatedController sim({"--address", "2,5"});
     ASSERT_FALSE(sim.path().isEmpty());
-    const CliResult r =
-        RunCli({"poll", "--port", sim.path(), "--address", "5,9,2", "--interval", "300",
-                "--count", "3", "--timeout", "150", "--format", "csv"});
+    const CliResult r = RunCli({"poll", "--port", sim.path(), "--address", "5,9,2", "--interval",
+                                "300", "--count", "3", "--timeout", "150", "--format", "csv"});
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     QStringList rows;
     for (const QString &line : Lines(r.out).mid(1))
