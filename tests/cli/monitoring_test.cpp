@@ -13,8 +13,8 @@
 
 #include <arpa/inet.h>
 #include <map>
-#include <set>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +41,7 @@ QString GuideBlock(const QString &name)
 {
     const QString guide = ReadFile(QStringLiteral(VT480_SOURCE_DIR "/docs/monitoring.md"));
     const QRegularExpression block(
-        QStringLiteral("```[a-z]*\\n# \\S*%1\\n(.*?)```")
-            .arg(QRegularExpression::escape(name)),
+        QStringLiteral("```[a-z]*\\n# \\S*%1\\n(.*?)```").arg(QRegularExpression::escape(name)),
         QRegularExpression::DotMatchesEverythingOption);
     return block.match(guide).captured(1);
 }
@@ -192,7 +191,7 @@ private:
 QStringList PollToFile(const SimulatedController &sim, const QString &addresses,
                        const QString &file, const QStringList &more = {})
 {
-    return QStringList{"poll",   "--port",     sim.path(), "--address", addresses,
+    return QStringList{"poll",     "--port",     sim.path(), "--address", addresses,
                        "--format", "prometheus", "--output", file} +
            more;
 }
@@ -206,9 +205,9 @@ TEST(Monitoring, TheFileHoldsEachControllerAndPromtoolAcceptsIt)
     ASSERT_FALSE(sim.path().isEmpty());
     const QString file = dir.filePath("bus1.prom");
     const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-    const CliResult r = RunCli({"poll", "--port", port, "--address", "2,7,1", "--interval", "300",
-                                "--count", "3", "--timeout", "100", "--format", "prometheus",
-                                "--output", file});
+    const CliResult r =
+        RunCli({"poll", "--port", port, "--address", "2,7,1", "--interval", "300", "--count", "3",
+                "--timeout", "100", "--format", "prometheus", "--output", file});
     const double after = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_TRUE(r.out.isEmpty()) << Said(r);
@@ -312,8 +311,8 @@ TEST(Monitoring, NodeExporterServesTwoControllersOnOneLine)
     SimulatedController sim({"--address", "1,2"});
     ASSERT_FALSE(sim.path().isEmpty());
     const QTemporaryDir dir;
-    const CliResult r = RunCli(PollToFile(sim, "1,2", dir.filePath("bus1.prom"),
-                                          {"--interval", "200", "--count", "2"}));
+    const CliResult r = RunCli(
+        PollToFile(sim, "1,2", dir.filePath("bus1.prom"), {"--interval", "200", "--count", "2"}));
     ASSERT_EQ(r.exitCode, 0) << Said(r);
 
     NodeExporter exporter(QString(flag.captured(0)).replace(guideDir, dir.path()));
