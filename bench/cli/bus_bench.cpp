@@ -140,8 +140,8 @@ QJsonObject Run(const Setup &setup, int baud)
         "/dev/null", "/dev/null", error);
     if (!child)
         return Error(error);
-    if (vt480::test::Reap(child->pid, std::chrono::milliseconds(
-                                          static_cast<long>(setup.seconds * 1000.0))))
+    if (vt480::test::Reap(child->pid,
+                          std::chrono::milliseconds(static_cast<long>(setup.seconds * 1000.0))))
         return Error("vt480 poll ended by itself (an interval shorter than the round?)");
     const Ended ended = vt480::test::Stop(child->pid, SIGINT);
     sim.stop();
@@ -153,8 +153,8 @@ QJsonObject Run(const Setup &setup, int baud)
     const int n = setup.controllers;
     // On the pty: each reply follows its request after the silence, its bytes a character apart;
     // each next request follows the silence after the reply before it.
-    const double ptyMin = n * (line.silenceMs + (kReplyBytes - 1) * line.charMs) +
-                          (n - 1) * line.silenceMs;
+    const double ptyMin =
+        n * (line.silenceMs + (kReplyBytes - 1) * line.charMs) + (n - 1) * line.silenceMs;
     // On a physical line: every request and reply at 10 bits a character, each with its silence.
     const double lineMin = n * ((kRequestBytes + kReplyBytes) * line.charMs + 2 * line.silenceMs);
     const Summary span = Summarize(spans);
@@ -186,8 +186,8 @@ int main(int argc, char **argv)
     std::printf("%d controllers on one line, a round every %d ms, %.0f s at each rate; rounds "
                 "timed by the simulator's log\n",
                 setup.controllers, setup.intervalMs, setup.seconds);
-    std::printf("%-6s %6s %9s %9s %9s %9s %8s %9s %9s %8s\n", "baud", "rounds", "p50 ms",
-                "p99 ms", "max ms", "pty min", "p99/min", "line min", "on line", "CPU us");
+    std::printf("%-6s %6s %9s %9s %9s %9s %8s %9s %9s %8s\n", "baud", "rounds", "p50 ms", "p99 ms",
+                "max ms", "pty min", "p99/min", "line min", "on line", "CPU us");
     for (const int baud : setup.bauds) {
         const QJsonObject o = Run(setup, baud);
         figures[QString::number(baud)] = o;

@@ -296,11 +296,13 @@ int Scan(Session &session, const Invocation &inv)
     return ExitDone;
 }
 
-// The file the rows go to, opened to append; nothing (with the message said) when it cannot be.
-std::FILE *OpenRows(const QString &path, bool &startsNew)
+// The file the rows go to, opened to append; nothing (with the message said) when it cannot be,
+// or when it starts with a header other than the one of these rows (the rows of one controller
+// and those of several have different columns), as their columns would not match it.
+std::FILE *OpenRows(const QString &path, const std::string &header, bool &startsNew)
 {
     const QByteArray name = QFile::encodeName(path);
-    std::FILE *file = std::fopen(name.constData(), "ae");
+    std::FILE *file = std::fopen(name.constData(), "a+e");
     if (!file) {
         std::fprintf(stderr, "vt480: cannot write %s: %s\n", name.constData(),
                      std::strerror(errno));
@@ -310,6 +312,21 @@ std::FILE *OpenRows(const QString &path, bool &startsNew)
     {
     };
     startsNew = ::fstat(::fileno(file), &info) != 0 || info.st_size == 0;
+    if (!startsNew && !header.empty()) {
+        std::string first(header.size(), '\0');
+        std::rewind(file);
+        first.resize(std::fread(first.data(), 1, first.size(), file));
+        // Writing after reading wants a seek between; appending goes to the end regardless.
+        std::fseek(file, 0, SEEK_END);
+        if (first != header) {
+            std::fprintf(stderr,
+                         "vt480: %s has other columns than these rows (%s); give another "
+                         "file\n",
+                         name.constData(), header.substr(0, header.size() - 1).c_str());
+            std::fclose(file);
+            return nullptr;
+        }
+    }
     return file;
 }
 
@@ -347,7 +364,8 @@ int RunCommand(const Invocation &inv)
             return ExitUsage;
         }
     } else if (inv.command == Command::Poll && !inv.output.isEmpty()) {
-        rows = OpenRows(inv.output, header);
+        rows = OpenRows(inv.output, RowFormat(inv.format, inv.pollAddresses.size() > 1).header(),
+                        header);
         if (!rows)
             return ExitUsage;
     }

@@ -116,6 +116,45 @@ TEST(Bus, EveryFormatNamesTheAddress)
     EXPECT_TRUE(lines[2].endsWith(",4,,,,,,,,timeout")) << Said(r);
 }
 
+// The rows of several controllers have an address column that those of one lack: a file begun
+// by the one is not continued by the other, nor the other way round.
+TEST(Bus, RowsAreNotAppendedUnderOtherColumns)
+{
+    SimulatedController sim({"--address", "1,2"});
+    ASSERT_FALSE(sim.path().isEmpty());
+    const QTemporaryDir dir;
+    const auto poll = [&](const char *addresses, const char *format, const QString &file) {
+        return RunCli({"poll", "--port", sim.path(), "--address", addresses, "--interval", "100",
+                       "--count", "1", "--format", format, "--output", file});
+    };
+    const struct
+    {
+        const char *first;
+        const char *then;
+        const char *format;
+    } cases[] = {{"1", "1,2", "csv"}, {"1,2", "2", "csv"}, {"1", "1-2", "table"}};
+    for (const auto &c : cases) {
+        const QString file =
+            dir.filePath(QStringLiteral("%1-%2.%3").arg(c.first, c.then, c.format));
+        CliResult r = poll(c.first, c.format, file);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray before = written.readAll();
+        written.close();
+
+        r = poll(c.then, c.format, file);
+        EXPECT_EQ(r.exitCode, 2) << c.first << " then " << c.then << '\n' << Said(r);
+        EXPECT_TRUE(r.err.contains(file + " has other columns than these rows")) << Said(r);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), before);
+        written.close();
+        // The same addresses go on in the same file.
+        r = poll(c.first, c.format, file);
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+    }
+}
+
 TEST(Bus, CtrlCEndsWithTheSummaryOfEachAddress)
 {
     SimulatedController sim({"--address", "1,2"});
