@@ -149,7 +149,7 @@ QCommandLineOption MakeOption(Opt opt)
                 "ms",
                 "1000"};
     case Opt::Count:
-        return {{"n", "count"}, "Stop after n polls.", "n"};
+        return {{"n", "count"}, "Stop after n polls (rounds, with several addresses).", "n"};
     case Opt::Duration:
         return {{"d", "duration"}, "Stop after s seconds.", "s"};
     case Opt::Format:
