@@ -203,6 +203,12 @@ TEST(Monitoring, TheFileHoldsEachControllerAndPromtoolAcceptsIt)
     const QString port = dir.filePath(QStringLiteral("bus \"1\" \\ a"));
     SimulatedController sim({"--address", "1,2", "--link", port});
     ASSERT_FALSE(sim.path().isEmpty());
+    // Settings of either sign, to see them in the measured value's unit.
+    for (const QStringList &set : {QStringList{"alarm-high", "999", "--address", "1"},
+                                   QStringList{"correction", "-5", "--address", "2"}}) {
+        const CliResult r = RunCli(QStringList{"set"} + set + QStringList{"--port", port});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
     const QString file = dir.filePath("bus1.prom");
     const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     const CliResult r =
@@ -220,11 +226,13 @@ TEST(Monitoring, TheFileHoldsEachControllerAndPromtoolAcceptsIt)
 
     const auto samples = Samples(text);
     const QString label = QString(port).replace("\\", "\\\\").replace("\"", "\\\"");
+    EXPECT_EQ(samples.at(Series("vt480_alarm_high", label, 1)), "99.9");
+    EXPECT_EQ(samples.at(Series("vt480_correction", label, 1)), "0.0");
+    EXPECT_EQ(samples.at(Series("vt480_alarm_high", label, 2)), "30.0");
+    EXPECT_EQ(samples.at(Series("vt480_correction", label, 2)), "-0.5");
     for (const int address : {1, 2}) {
-        EXPECT_EQ(samples.at(Series("vt480_alarm_high", label, address)), "30.0") << address;
-        EXPECT_EQ(samples.at(Series("vt480_alarm_low", label, address)), "10.0");
+        EXPECT_EQ(samples.at(Series("vt480_alarm_low", label, address)), "10.0") << address;
         EXPECT_EQ(samples.at(Series("vt480_hysteresis", label, address)), "0.5");
-        EXPECT_EQ(samples.at(Series("vt480_correction", label, address)), "0.0");
         EXPECT_EQ(samples.at(Series("vt480_relay1", label, address)), "0");
         EXPECT_EQ(samples.at(Series("vt480_relay2", label, address)), "0");
         const double measured = samples.at(Series("vt480_measured", label, address)).toDouble();
