@@ -2,9 +2,9 @@
 
 #include "monitor/traffic_text.h"
 #include "monitor_window/save_dialog.h"
+#include "monitor_window/whole_file.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -257,15 +257,13 @@ void TrafficWindow::refresh()
 
 bool TrafficWindow::saveTo(const QString &path, bool csv, QString *reason) const
 {
-    QFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (ok)
-        ok = csv ? WriteTrafficCsv(m_log.frames(), file) : WriteTrafficText(m_log.frames(), file);
-    if (ok)
-        ok = file.flush();
-    if (!ok && reason)
-        *reason = file.errorString();
-    return ok;
+    return SaveWhole(
+        path,
+        [&](QIODevice &file) {
+            return csv ? WriteTrafficCsv(m_log.frames(), file)
+                       : WriteTrafficText(m_log.frames(), file);
+        },
+        reason);
 }
 
 void TrafficWindow::save()

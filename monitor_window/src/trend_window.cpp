@@ -1,13 +1,13 @@
 #include "monitor_window/trend_window.h"
 
 #include "monitor_window/save_dialog.h"
+#include "monitor_window/whole_file.h"
 
 #include <QButtonGroup>
 #include <QCategoryAxis>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -530,14 +530,8 @@ void TrendWindow::showPoint(QPointF viewPos)
 
 bool TrendWindow::exportTo(const QString &path, QString *reason) const
 {
-    QFile file(path);
-    bool ok =
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && WriteReadingsCsv(m_store, file);
-    if (ok)
-        ok = file.flush();
-    if (!ok && reason)
-        *reason = file.errorString();
-    return ok;
+    return SaveWhole(
+        path, [&](QIODevice &file) { return WriteReadingsCsv(m_store, file); }, reason);
 }
 
 void TrendWindow::exportCsv()

@@ -31,6 +31,11 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/mount.h>
+
 namespace vt480 {
 namespace {
 
@@ -140,7 +145,7 @@ TEST(TrafficWindowTest, ShowsEveryFrameAndTheCountsAndSavesThemLineForLine)
     // A file that cannot be made is said so, and nothing else is written.
     QString reason;
     EXPECT_FALSE(window.saveTo(dir.filePath("missing/log.txt"), false, &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(reason, "文件夹不存在");
 }
 
 TEST(TrafficWindowTest, PauseClearAndTheRingKeepTheRowsInStep)
@@ -484,6 +489,73 @@ TEST(SaveDialogTest, CtrlSSavesThroughADialogInTheWindowsLanguage)
         EXPECT_TRUE(test::WaitFor([&] { return cancelled.shown; }));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
         c.window->hide();
+    }
+}
+
+// A small file system of its own, filled to the last byte: every save onto it fails at its first
+// write or at its end.
+class FullDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const QByteArray path = QFile::encodeName(m_dir.path());
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): "
+                         << std::strerror(errno);
+        m_mounted = true;
+        QFile old(filePath("old.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write("the log saved before\n"), 21);
+        old.close();
+        QFile filler(filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) > 0) {
+        }
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+
+    QString filePath(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QStringList names() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+TEST_F(FullDisk, ASaveThatFailsKeepsTheOldFileLeavesNoNewOneAndSaysWhy)
+{
+    LineFramer framer;
+    TrafficLog log(framer);
+    TrafficWindow traffic(log);
+    for (int i = 0; i < 200; ++i)
+        Poll(framer, i * 50'000, kGood);
+    ReadingStore store;
+    for (qint64 ms = 0; ms < 20'000; ms += 50)
+        store.add(Measured(kBase + ms, 23.5f));
+    TrendWindow trend(store);
+
+    const std::pair<const char *, std::function<bool(const QString &, QString *)>> saves[] = {
+        {"log as text", [&](const QString &p, QString *r) { return traffic.saveTo(p, false, r); }},
+        {"log as CSV", [&](const QString &p, QString *r) { return traffic.saveTo(p, true, r); }},
+        {"trend", [&](const QString &p, QString *r) { return trend.exportTo(p, r); }},
+    };
+    const QStringList before = names();
+    for (const auto &[what, save] : saves) {
+        for (const char *target : {"old.txt", "new.txt"}) {
+            QString reason;
+            EXPECT_FALSE(save(filePath(target), &reason)) << what << " over " << target;
+            EXPECT_EQ(reason, "磁盘空间不足") << what << " over " << target;
+            EXPECT_EQ(names(), before) << what << " over " << target;
+            EXPECT_EQ(ReadLines(filePath("old.txt")), QStringList{"the log saved before"})
+                << what << " over " << target;
+        }
     }
 }
 
