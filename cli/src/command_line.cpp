@@ -6,6 +6,7 @@
 
 #include "protocol/numeric.h"
 #include "protocol/requests.h"
+#include "serial/network_device.h"
 #include "serial/port_devices.h"
 #include "serial/port_map.h"
 
@@ -639,6 +640,13 @@ void ReadLine(LineOptions &line, const QCommandLineParser &p, const CommandEntry
                              .arg(QString::fromLatin1(entry.name))};
     line.port = p.value(QStringLiteral("port"));
     line.device = Device(line.port);
+    // A device server's address that cannot be one is the operator's mistake, found before any
+    // connection is tried.
+    if (IsNetworkDeviceName(line.device)) {
+        const ParsedNetworkDevice url = ParseNetworkDevice(line.device);
+        if (!url.device)
+            throw UsageError{QStringLiteral("--port %1: %2").arg(line.device, url.error)};
+    }
     if (has(Opt::Baud))
         line.baud = Baud(QStringLiteral("--baud"), p.value(QStringLiteral("baud")));
     if (has(Opt::Address))

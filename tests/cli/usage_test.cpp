@@ -30,6 +30,14 @@ TEST(Usage, MistakesAreRefusedBeforeTheLine)
         {{"read", "--port", ""}, "--port names no device"},
         {{"read", "--port", "COM0"}, "the COM ports are COM1 to COM25, not 'COM0'"},
         {{"read", "--port", "COM26"}, "the COM ports are COM1 to COM25, not 'COM26'"},
+        {{"read", "--port", "tcp://127.0.0.1:99999"},
+         "--port tcp://127.0.0.1:99999: the port must be a number from 1 to 65535"},
+        {{"info", "--port", "tcp://host"}, "--port tcp://host: the port is missing: HOST:PORT"},
+        {{"read", "--port", "tcp://127.0.0.1:502/256"},
+         "the unit id must be a number from 0 to 255"},
+        {{"poll", "--port", "rtu+tcp://[::1]:502/1", "--interval", "100"},
+         "rtu+tcp:// takes no unit id"},
+        {{"read", "--port", "COM3"}, "--port tcp://:502: the host is missing"},
         {{"read", "--port", "PORT", "extra"}, "read takes no arguments, not 'extra'"},
         {{"read", "--port", "PORT", "--baud", "1200"},
          "--baud takes one of the controller's rates"},
@@ -125,6 +133,8 @@ TEST(Usage, MistakesAreRefusedBeforeTheLine)
         {{"scan", "--port", "PORT", "--addresses", "1-2-3"}, "not '1-2-3'"},
         {{"scan", "--port", "PORT", "--addresses", "x"}, "not 'x'"},
     };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VT480_COM3"), QStringLiteral("tcp://:502"));
     for (const auto &c : cases) {
         QStringList args;
         for (const QString &arg : c.args)
@@ -133,7 +143,7 @@ TEST(Usage, MistakesAreRefusedBeforeTheLine)
                         .replace(QLatin1String("DIR"), dir.path());
         const QString message =
             QString::fromLatin1(c.message).replace(QLatin1String("DIR"), dir.path());
-        const CliResult r = RunCli(args);
+        const CliResult r = RunCli(args, env);
         const std::string row = args.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(r.exitCode, 2) << row << '\n' << Said(r);
         EXPECT_TRUE(r.err.startsWith(QLatin1String("vt480: "))) << row << '\n' << Said(r);
