@@ -2,6 +2,7 @@
 
 #include "protocol/byte_span.h"
 #include "protocol/mbap.h"
+#include "protocol/requests.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -141,6 +142,19 @@ void WatchForSilentDrop(QTcpSocket &socket)
 #endif
 }
 
+// The reply as the line would carry it from the controller the request addressed. Behind a unit
+// id of its own (a Modbus TCP device at unit 255, a gateway's route) the controller answers under
+// that id whatever its bus address. The address read asks whoever is there, and the unit is the
+// only address its reply can name.
+MbapMessage AsFromTheLine(const MbapMessage &reply, std::optional<uint8_t> unit,
+                          uint8_t requestAddress)
+{
+    MbapMessage line = reply;
+    if (unit && reply.unit == *unit && requestAddress != kAddressReadStation)
+        line.unit = requestAddress;
+    return line;
+}
+
 } // namespace
 
 NetworkPort::NetworkPort(QObject *parent) : Port(parent) {}
@@ -245,6 +259,7 @@ CommResult NetworkPort::write(const QByteArray &bytes)
                                .arg(bytes.size()));
         onSocket = ToByteArray(*message);
         m_transaction = transaction;
+        m_requestAddress = static_cast<uint8_t>(bytes[0]);
         m_awaiting = true;
         m_sent.push_back({onSocket.size(), bytes.size()});
     }
@@ -309,7 +324,8 @@ void NetworkPort::takeMessages(bool deliver)
         const MbapMessage &message = front.message;
         if (deliver && m_awaiting && message.transaction == m_transaction) {
             m_awaiting = false;
-            emit received(ToByteArray(RtuFromMbap(message)));
+            emit received(
+                ToByteArray(RtuFromMbap(AsFromTheLine(message, m_target.unit, m_requestAddress))));
         } else {
             qCDebug(lcNet) << m_device << "dropped the reply to transaction" << message.transaction
                            << "; awaited" << (m_awaiting ? int(m_transaction) : -1);

@@ -78,6 +78,28 @@ TEST(Commands, ReadReachesAControllerBehindASerialDeviceServer)
     }
 }
 
+// A Modbus TCP device of its own (pymodbus, which answers every unit id with that id) at a unit
+// that is no bus address: the unit goes with every request, and its reply is the controller's
+// whatever --address says.
+TEST(Commands, ReadAnswersUnderTheUnitTheUrlNames)
+{
+    test::Simulator server{VT480_PYMODBUS_PYTHON};
+    ASSERT_TRUE(server.start({VT480_PYMODBUS_SERVER}, std::chrono::seconds(20)))
+        << "python3-pymodbus missing? scripts/setup installs it\n"
+        << server.error();
+    const QString url = QString::fromStdString(server.path());
+    for (const char *unit : {"/255", "/0", "/7", ""}) {
+        for (const char *address : {"1", "9"}) {
+            const CliResult r =
+                RunCli({"read", "--port", url + unit, "--address", address, "--timeout", "2000"});
+            EXPECT_EQ(r.exitCode, 0) << unit << " --address " << address << '\n' << Said(r);
+            EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\nalarm_high +300\n"))))
+                << unit << " --address " << address << '\n'
+                << Said(r);
+        }
+    }
+}
+
 TEST(Commands, SettingsAreWrittenAndReadBack)
 {
     const struct

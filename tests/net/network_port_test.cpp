@@ -3,6 +3,7 @@
 // refused, silent or dropped connection does.
 
 #include "hex.h"
+#include "protocol/frame_check.h"
 #include "serial/network_port.h"
 #include "serial/qt_serial_control.h"
 #include "wait.h"
@@ -45,6 +46,14 @@ QByteArray ModbusTcpReply(uint16_t transaction, uint8_t unit = 1)
     header[1] = char(transaction & 0xFF);
     header[6] = char(unit);
     return header.left(7) + kRead7Reply.mid(1, kRead7Reply.size() - 3);
+}
+
+// The bytes with their CRC-16/MODBUS after them, low byte first.
+QByteArray AppendedCheck(const QByteArray &body)
+{
+    std::vector<uint8_t> frame(body.begin(), body.end());
+    AppendCheck(frame);
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }
 
 // The far end of the connection: a server on a loopback port that takes one connection at a time.
@@ -196,6 +205,28 @@ TEST_F(NetworkControlTest, ModbusTcpTakesTheUnitIdFromTheNameAndTheReplysUnitAsI
     ASSERT_TRUE(waitReceived(7));
     Spin(kSettleMs);
     EXPECT_EQ(received, Hex("110302000af980"));
+}
+
+TEST_F(NetworkControlTest, ModbusTcpHandsAReplyFromTheUnitNamedBackAsFromTheAddressAsked)
+{
+    ASSERT_TRUE(connect(peer.url("tcp", QStringLiteral("255"))));
+    // Unit 255 answers for the controller at address 1; another unit keeps its own id, so that
+    // the reply reads as from the wrong address.
+    const struct
+    {
+        uint8_t unit;
+        QByteArray handedOver;
+    } cases[] = {{255, kRead7Reply}, {5, AppendedCheck(Hex("05") + kRead7Reply.mid(1, 16))}};
+    uint16_t transaction = 0;
+    for (const auto &c : cases) {
+        received.clear();
+        ASSERT_TRUE(comm.Output(kRead7));
+        EXPECT_EQ(peer.read(12).mid(6), Hex("ff0300000007")) << int(c.unit);
+        peer.write(ModbusTcpReply(++transaction, c.unit));
+        ASSERT_TRUE(waitReceived(kRead7Reply.size())) << int(c.unit);
+        Spin(kSettleMs);
+        EXPECT_EQ(received, c.handedOver) << int(c.unit);
+    }
 }
 
 TEST_F(NetworkControlTest, ModbusTcpKeepsTheStreamCutAtMessagesAcrossTheConsolesEmptying)

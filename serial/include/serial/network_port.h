@@ -49,9 +49,10 @@ private:
     NetworkDevice m_target;
 
     // Modbus TCP only.
-    uint16_t m_transaction = 0; // of the last request sent
-    bool m_awaiting = false;    // its reply has not been handed over yet
-    QByteArray m_stream;        // received bytes not yet making a whole message
+    uint16_t m_transaction = 0;   // of the last request sent
+    uint8_t m_requestAddress = 0; // the address byte of its RTU frame
+    bool m_awaiting = false;      // its reply has not been handed over yet
+    QByteArray m_stream;          // received bytes not yet making a whole message
     struct Sent
     {
         qint64 onSocket; // the bytes of the message on the connection
