@@ -27,10 +27,24 @@ namespace vt480::cli {
 
 namespace {
 
-void Print(const std::string &text)
+// Writes to standard output at once. A reader that has closed the pipe (vt480 scan | head -1)
+// has all it wanted: the command ends there quietly, as done. Any other failure is said.
+enum class Printed { Done, ReaderGone, Failed };
+
+Printed Print(const std::string &text)
 {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return Printed::Done;
+    if (errno == EPIPE)
+        return Printed::ReaderGone;
+    std::fprintf(stderr, "vt480: writing the output failed: %s\n", std::strerror(errno));
+    return Printed::Failed;
+}
+
+// The exit status of a command whose output is all it has left to give.
+int StatusOf(Printed printed)
+{
+    return printed == Printed::Failed ? ExitDeviceFault : ExitDone;
 }
 
 // The first text a reply's decoding writes into a box, as the window would show it.
@@ -144,18 +158,15 @@ int Read(Session &session, const Invocation &inv)
     const Values values = ValuesOf(ByteSpan(outcome.bytes));
     switch (inv.format) {
     case Format::Table:
-        Print(ValuesText(values));
-        break;
+        return StatusOf(Print(ValuesText(values)));
     case Format::Csv: {
         // The columns of a poll's rows, so that one file takes both.
         const RowFormat rows(Format::Csv);
-        Print(rows.header() + rows.good(Timestamp(), inv.line.address, values));
-        break;
+        return StatusOf(Print(rows.header() + rows.good(Timestamp(), inv.line.address, values)));
     }
     case Format::Jsonl:
     case Format::Prometheus:
-        Print(ValuesJson(values));
-        break;
+        return StatusOf(Print(ValuesJson(values)));
     }
     return ExitDone;
 }
@@ -166,8 +177,8 @@ int Set(Session &session, const Invocation &inv)
         session.ask(SettingWrite(inv.line.address, inv.setting, inv.registerValue));
     if (!outcome.good())
         return session.fail("setting write", inv.line.address, outcome);
-    Print(SettingName(inv.setting).toStdString() + ' ' + std::to_string(inv.value) + '\n');
-    return ExitDone;
+    return StatusOf(
+        Print(SettingName(inv.setting).toStdString() + ' ' + std::to_string(inv.value) + '\n'));
 }
 
 // Every controller answers the address read, so on a bus of several the answers collide.
@@ -187,8 +198,8 @@ int Address(Session &session, const Invocation &)
         HintAtSeveralControllers(outcome);
         return status;
     }
-    Print(DecodedText(outcome, EchoAddr, BoxWrite::Target::txtSetID0).value_or("?") + '\n');
-    return ExitDone;
+    return StatusOf(
+        Print(DecodedText(outcome, EchoAddr, BoxWrite::Target::txtSetID0).value_or("?") + '\n'));
 }
 
 int ChangeAddress(Session &session, const Invocation &inv)
@@ -196,8 +207,8 @@ int ChangeAddress(Session &session, const Invocation &inv)
     const Outcome outcome = session.ask(AddressChange(inv.from, inv.to));
     if (!outcome.good())
         return session.fail("address change", inv.from, outcome);
-    Print("address " + std::to_string(inv.from) + " changed to " + std::to_string(inv.to) + '\n');
-    return ExitDone;
+    return StatusOf(Print("address " + std::to_string(inv.from) + " changed to " +
+                          std::to_string(inv.to) + '\n'));
 }
 
 // The device-information text of a good reply, fit for a terminal.
@@ -215,8 +226,7 @@ int Info(Session &session, const Invocation &inv)
     const auto text = PrintedInfo(outcome);
     if (!text)
         return session.fail("device-information read", inv.line.address, outcome);
-    Print(*text + '\n');
-    return ExitDone;
+    return StatusOf(Print(*text + '\n'));
 }
 
 // The session's line for a scan: reopened at each rate, closed at the end.
@@ -249,14 +259,19 @@ int Scan(Session &session, const Invocation &inv)
     vt480::Scan scan(line,
                      ScanPlan{inv.bauds, inv.addresses, inv.line.timeoutMs, inv.line.retries});
     bool header = false;
+    // Output that could not be written ends the scan: nobody takes its rows any more.
+    std::optional<Printed> stopped;
     QObject::connect(&scan, &vt480::Scan::found, [&](const ScanFind &find) {
-        if (!header) {
-            Print("baud    address  info\n");
-            header = true;
-        }
         char row[64];
         std::snprintf(row, sizeof row, "%-7d %-8d ", static_cast<int>(find.baud), find.address);
-        Print(row + (find.info ? PrintableInfo(*find.info) : std::string("-")) + '\n');
+        const Printed printed =
+            Print((header ? std::string() : std::string("baud    address  info\n")) + row +
+                  (find.info ? PrintableInfo(*find.info) : std::string("-")) + '\n');
+        header = true;
+        if (printed != Printed::Done && !stopped) {
+            stopped = printed;
+            scan.cancel();
+        }
     });
     QObject::connect(&scan, &vt480::Scan::addressReadSpoiled,
                      [](qint32 baud, const Outcome &outcome) {
@@ -274,6 +289,8 @@ int Scan(Session &session, const Invocation &inv)
     // A first open that fails ends the scan before the loop runs.
     if (!ended)
         loop.exec();
+    if (stopped)
+        return StatusOf(*stopped);
     switch (ended->how) {
     case ScanEnd::How::OpenFailed:
         return ExitPortFailed;

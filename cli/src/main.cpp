@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
@@ -17,9 +20,18 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("vt480"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VT480_VERSION));
 
+    // A reader that closes the pipe shows as EPIPE on the next write, which each command answers
+    // in its own way, instead of ending the program with SIGPIPE before it can.
+    std::signal(SIGPIPE, SIG_IGN);
+
     const vt480::cli::Parsed parsed = vt480::cli::ParseCommandLine(QCoreApplication::arguments());
     if (!parsed.invocation) {
-        std::fputs(parsed.out.toLocal8Bit().constData(), stdout);
+        const QByteArray out = parsed.out.toLocal8Bit();
+        if ((std::fputs(out.constData(), stdout) < 0 || std::fflush(stdout) != 0) &&
+            errno != EPIPE) {
+            std::fprintf(stderr, "vt480: writing the output failed: %s\n", std::strerror(errno));
+            return vt480::cli::ExitDeviceFault;
+        }
         std::fputs(parsed.error.toLocal8Bit().constData(), stderr);
         return parsed.exitStatus;
     }

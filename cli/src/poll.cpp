@@ -236,6 +236,12 @@ bool PollRun::writeRow(const std::string &row)
         return true;
     if (std::fputs(row.c_str(), m_rows) >= 0 && std::fflush(m_rows) == 0)
         return true;
+    // A reader that closed the pipe (vt480 poll | head) has all it wanted: the run ends as a
+    // stop does, with its summary.
+    if (errno == EPIPE) {
+        finish(m_counts.polls == m_counts.good ? ExitDone : ExitDeviceFault);
+        return false;
+    }
     std::fprintf(stderr, "vt480: writing the rows failed: %s\n", std::strerror(errno));
     finish(ExitDeviceFault);
     return false;

@@ -156,6 +156,57 @@ TEST(Commands, AddressReadAndChange)
     EXPECT_EQ(r.exitCode, 1) << Said(r);
 }
 
+// vt480 through bash, with its standard output onto a full device or into a pipe whose reader
+// has already gone; its own exit status.
+CliResult RunThroughShell(const char *script, const QStringList &args)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/bash"),
+                QStringList{"-c", QString::fromLatin1(script), "bash", VT480_CLI_PATH} + args);
+    CliResult result;
+    result.finished = shell.waitForFinished(30000);
+    if (!result.finished)
+        shell.kill();
+    shell.waitForFinished(10000);
+    result.exitCode = result.finished ? shell.exitCode() : -1;
+    result.out = QString::fromUtf8(shell.readAllStandardOutput());
+    result.err = QString::fromUtf8(shell.readAllStandardError());
+    return result;
+}
+
+TEST(Commands, OutputThatCannotBeWrittenIsAFailureAndAClosedPipeAQuietEnd)
+{
+    SimulatedController sim;
+    ASSERT_FALSE(sim.path().isEmpty());
+    const QStringList commands[] = {{"read"},
+                                    {"read", "--json"},
+                                    {"read", "--format", "csv"},
+                                    {"info"},
+                                    {"address"},
+                                    {"set", "alarm-low", "100"},
+                                    {"change-address", "1", "1"},
+                                    {"scan", "--bauds", "9600", "--addresses", "1"},
+                                    {"poll", "--interval", "100", "--count", "3"},
+                                    {"--help"}};
+    for (const QStringList &command : commands) {
+        const std::string row = command.join(' ').toStdString();
+        const QStringList args = command[0] == QLatin1String("--help") ? command : On(sim, command);
+        const CliResult full = RunThroughShell("\"$@\" > /dev/full", args);
+        EXPECT_EQ(full.exitCode, 1) << row << '\n' << Said(full);
+        EXPECT_TRUE(full.err.contains(QLatin1String("No space left on device"))) << row << '\n'
+                                                                                 << Said(full);
+
+        // The reader is gone before the reply is in.
+        const CliResult closed = RunThroughShell("\"$@\" | true; exit ${PIPESTATUS[0]}", args);
+        EXPECT_EQ(closed.exitCode, 0) << row << '\n' << Said(closed);
+        if (command[0] == QLatin1String("poll"))
+            EXPECT_TRUE(closed.err.startsWith(QLatin1String("vt480: polls "))) << row << '\n'
+                                                                               << Said(closed);
+        else
+            EXPECT_EQ(closed.err, "") << row << '\n' << Said(closed);
+    }
+}
+
 TEST(Commands, DeviceInformationIsPrintedFitForATerminal)
 {
     const struct
