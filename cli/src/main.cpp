@@ -23,6 +23,11 @@ int main(int argc, char **argv)
     // A reader that closes the pipe shows as EPIPE on the next write, which each command answers
     // in its own way, instead of ending the program with SIGPIPE before it can.
     std::signal(SIGPIPE, SIG_IGN);
+    // Ctrl+C and SIGTERM end the program at once, whatever it waits for (a reply, a connection),
+    // even where it was started with them ignored (a job a script put in the background); a poll
+    // catches them once its port is open, to end with its summary.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 
     const vt480::cli::Parsed parsed = vt480::cli::ParseCommandLine(QCoreApplication::arguments());
     if (!parsed.invocation) {

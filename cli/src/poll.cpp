@@ -121,12 +121,6 @@ void PollRun::start(bool writeHeader)
 
 void PollRun::stop()
 {
-    if (m_ended)
-        return;
-    if (m_exchange.busy() && !m_stopping) {
-        m_stopping = true;
-        return;
-    }
     finish(m_counts.polls == m_counts.good ? ExitDone : ExitDeviceFault);
 }
 
@@ -192,7 +186,7 @@ void PollRun::onOutcome(const Outcome &outcome)
     const bool roundOver = ++m_polled == m_controllers.size();
     if (roundOver && !roundDone())
         return;
-    if (m_stopping || (roundOver && m_invocation.count && m_next >= *m_invocation.count)) {
+    if (roundOver && m_invocation.count && m_next >= *m_invocation.count) {
         finish(m_counts.polls == m_counts.good ? ExitDone : ExitDeviceFault);
         return;
     }

@@ -77,7 +77,7 @@ public:
 
     // Writes the header when the rows start a new file or go to a terminal or pipe, and polls.
     void start(bool writeHeader);
-    // Ends the run after the poll in flight; a second call ends it at once.
+    // Ends the run at once, with its summary; a poll still waiting for its reply is not counted.
     void stop();
     const PollCounts &counts() const { return m_counts; }
     const std::vector<PolledController> &controllers() const { return m_controllers; }
@@ -115,7 +115,6 @@ private:
     std::string m_time;
     timespec m_sentAt{};
     PollCounts m_counts;
-    bool m_stopping = false;
     bool m_ended = false;
     bool m_sinkHasAll = true; // the sink has had every poll made so far
 };

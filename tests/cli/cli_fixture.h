@@ -61,6 +61,7 @@ struct CliResult
 {
     bool finished = false; // within the bound
     int exitCode = -1;
+    int signal = 0; // the signal that ended it, if one did
     QString out;
     QString err;
 };
@@ -70,10 +71,11 @@ class CliProcess
 {
 public:
     explicit CliProcess(const QStringList &args,
-                        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+                        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                        const QString &program = QStringLiteral(VT480_CLI_PATH))
     {
         m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(VT480_CLI_PATH), args);
+        m_process.start(program, args);
         m_process.waitForStarted(10000);
     }
     ~CliProcess()
@@ -109,9 +111,9 @@ public:
             m_process.waitForFinished(10000);
         }
         m_out += m_process.readAllStandardOutput();
-        result.exitCode = result.finished && m_process.exitStatus() == QProcess::NormalExit
-                              ? m_process.exitCode()
-                              : -1;
+        const bool normal = m_process.exitStatus() == QProcess::NormalExit;
+        result.exitCode = result.finished && normal ? m_process.exitCode() : -1;
+        result.signal = result.finished && !normal ? m_process.exitCode() : 0;
         result.out = QString::fromUtf8(m_out);
         result.err = QString::fromUtf8(m_process.readAllStandardError());
         return result;
@@ -132,7 +134,8 @@ inline CliResult RunCli(const QStringList &args,
 inline std::string Said(const CliResult &r)
 {
     return "exit " + std::to_string(r.exitCode) + (r.finished ? "" : " (killed: it hung)") +
-           "\nstdout:\n" + r.out.toStdString() + "stderr:\n" + r.err.toStdString();
+           (r.signal ? " (ended by signal " + std::to_string(r.signal) + ")" : "") + "\nstdout:\n" +
+           r.out.toStdString() + "stderr:\n" + r.err.toStdString();
 }
 
 } // namespace vt480::testing
