@@ -3,12 +3,43 @@
 #include "command_line.h"
 #include "commands.h"
 
+#include "serial/port_devices.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+namespace {
+
+// The command line as Qt decodes it, but with the device that --port names taken from its bytes
+// as they stand, as VT480_COMn's are: a name that is not UTF-8 would not survive decoding.
+QStringList Arguments(int argc, char **argv)
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != argc)
+        return arguments;
+    const auto device = [](const char *bytes) { return vt480::DeviceNameOf(QByteArray(bytes)); };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--")
+            break;
+        if ((arg == "--port" || arg == "-p") && i + 1 < argc) {
+            ++i;
+            arguments[i] = device(argv[i]);
+        } else if (arg.starts_with("--port=")) {
+            arguments[i] = QStringLiteral("--port=") + device(argv[i] + 7);
+        } else if (arg.starts_with("-p") && arg.size() > 2 && arg[2] != '-') {
+            arguments[i] = QStringLiteral("-p") + device(argv[i] + 2);
+        }
+    }
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,7 +60,7 @@ int main(int argc, char **argv)
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 
-    const vt480::cli::Parsed parsed = vt480::cli::ParseCommandLine(QCoreApplication::arguments());
+    const vt480::cli::Parsed parsed = vt480::cli::ParseCommandLine(Arguments(argc, argv));
     if (!parsed.invocation) {
         const QByteArray out = parsed.out.toLocal8Bit();
         if ((std::fputs(out.constData(), stdout) < 0 || std::fflush(stdout) != 0) &&

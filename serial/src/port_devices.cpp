@@ -16,33 +16,10 @@ namespace vt480 {
 namespace {
 
 #ifndef Q_OS_WIN
-// The device VT480_COM<n> names. Its bytes are decoded as file names are; a name that is not
-// UTF-8 does not survive the way back to bytes, so it stands for the file it leads to, whose
-// name the kernel gives in plain text (a link to /dev/pts/3 opens /dev/pts/3).
+// The device VT480_COM<n> names.
 QString OverrideOf(int n)
 {
-    const QByteArray raw = qgetenv(("VT480_COM" + QByteArray::number(n)).constData());
-    const QString text = QFile::decodeName(raw);
-    if (QFile::encodeName(text) == raw)
-        return text;
-    QByteArray path = raw;
-    switch (FormOf(text)) {
-    case NameForm::NotAPath:
-        return text;
-    case NameForm::FromDeviceDirectory:
-        path.prepend("/dev/");
-        break;
-    case NameForm::Absolute:
-    case NameForm::FromWorkingDirectory:
-        break;
-    }
-    const std::unique_ptr<char, decltype(&std::free)> resolved(
-        ::realpath(path.constData(), nullptr), &std::free);
-    if (!resolved)
-        return text;
-    const QByteArray real(resolved.get());
-    const QString decoded = QFile::decodeName(real);
-    return QFile::encodeName(decoded) == real ? decoded : text;
+    return DeviceNameOf(qgetenv(("VT480_COM" + QByteArray::number(n)).constData()));
 }
 
 // The lasting names that udev gives serial devices, by the device each leads to.
@@ -125,6 +102,35 @@ DeviceStatus StatusOf(const QString &device)
     const QString name = QFileInfo(node.canonicalFilePath()).fileName();
     const bool present = KindOf(name, KernelTypeOf(name)) != PortKind::NoUart;
     return {present, node.isReadable() && node.isWritable()};
+#endif
+}
+
+QString DeviceNameOf(const QByteArray &raw)
+{
+#ifdef Q_OS_WIN
+    return QFile::decodeName(raw);
+#else
+    const QString text = QFile::decodeName(raw);
+    if (QFile::encodeName(text) == raw)
+        return text;
+    QByteArray path = raw;
+    switch (FormOf(text)) {
+    case NameForm::NotAPath:
+        return text;
+    case NameForm::FromDeviceDirectory:
+        path.prepend("/dev/");
+        break;
+    case NameForm::Absolute:
+    case NameForm::FromWorkingDirectory:
+        break;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(path.constData(), nullptr), &std::free);
+    if (!resolved)
+        return text;
+    const QByteArray real(resolved.get());
+    const QString decoded = QFile::decodeName(real);
+    return QFile::encodeName(decoded) == real ? decoded : text;
 #endif
 }
 

@@ -4,9 +4,12 @@
 #include "cli_fixture.h"
 #include "support/pty_pair.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace vt480::testing {
 namespace {
@@ -156,13 +159,13 @@ TEST(Commands, AddressReadAndChange)
     EXPECT_EQ(r.exitCode, 1) << Said(r);
 }
 
-// vt480 through bash, with its standard output onto a full device or into a pipe whose reader
-// has already gone; its own exit status.
+// A bash script with its arguments, for what QProcess cannot give vt480: its standard output onto
+// a full device or into a pipe whose reader has gone, arguments that are not UTF-8.
 CliResult RunThroughShell(const char *script, const QStringList &args)
 {
     QProcess shell;
     shell.start(QStringLiteral("/bin/bash"),
-                QStringList{"-c", QString::fromLatin1(script), "bash", VT480_CLI_PATH} + args);
+                QStringList{"-c", QString::fromLatin1(script), "bash"} + args);
     CliResult result;
     result.finished = shell.waitForFinished(30000);
     if (!result.finished)
@@ -172,6 +175,11 @@ CliResult RunThroughShell(const char *script, const QStringList &args)
     result.out = QString::fromUtf8(shell.readAllStandardOutput());
     result.err = QString::fromUtf8(shell.readAllStandardError());
     return result;
+}
+
+QStringList Vt480(const QStringList &args)
+{
+    return QStringList{VT480_CLI_PATH} + args;
 }
 
 TEST(Commands, OutputThatCannotBeWrittenIsAFailureAndAClosedPipeAQuietEnd)
@@ -191,19 +199,47 @@ TEST(Commands, OutputThatCannotBeWrittenIsAFailureAndAClosedPipeAQuietEnd)
     for (const QStringList &command : commands) {
         const std::string row = command.join(' ').toStdString();
         const QStringList args = command[0] == QLatin1String("--help") ? command : On(sim, command);
-        const CliResult full = RunThroughShell("\"$@\" > /dev/full", args);
+        const CliResult full = RunThroughShell("\"$@\" > /dev/full", Vt480(args));
         EXPECT_EQ(full.exitCode, 1) << row << '\n' << Said(full);
         EXPECT_TRUE(full.err.contains(QLatin1String("No space left on device"))) << row << '\n'
                                                                                  << Said(full);
 
         // The reader is gone before the reply is in.
-        const CliResult closed = RunThroughShell("\"$@\" | true; exit ${PIPESTATUS[0]}", args);
+        const CliResult closed =
+            RunThroughShell("\"$@\" | true; exit ${PIPESTATUS[0]}", Vt480(args));
         EXPECT_EQ(closed.exitCode, 0) << row << '\n' << Said(closed);
         if (command[0] == QLatin1String("poll"))
             EXPECT_TRUE(closed.err.startsWith(QLatin1String("vt480: polls "))) << row << '\n'
                                                                                << Said(closed);
         else
             EXPECT_EQ(closed.err, "") << row << '\n' << Said(closed);
+    }
+}
+
+// A device name the user made that is not UTF-8 is taken as the bytes it is, in each form of the
+// option, as VT480_COMn's is.
+TEST(Commands, APortNameThatIsNotUtf8OpensTheDeviceItLeadsTo)
+{
+    SimulatedController sim;
+    ASSERT_FALSE(sim.path().isEmpty());
+    const QTemporaryDir dir;
+    const QByteArray link = QFile::encodeName(dir.path()) + "/adapter-\xff\xfe";
+    ASSERT_EQ(::symlink(QFile::encodeName(sim.path()).constData(), link.constData()), 0);
+    // Qt cannot name the link to remove it with its directory.
+    const struct Unlink
+    {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } unlink{link};
+    for (const char *form :
+         {"--port \"$name\"", "-p \"$name\"", "--port=\"$name\"", "-p\"$name\""}) {
+        const QString script = QStringLiteral("name=\"$1\"/$(printf 'adapter-\\377\\376'); shift; "
+                                              "\"$@\" %1")
+                                   .arg(QLatin1String(form));
+        const CliResult r =
+            RunThroughShell(script.toLatin1().constData(), {dir.path(), VT480_CLI_PATH, "read"});
+        EXPECT_EQ(r.exitCode, 0) << form << '\n' << Said(r);
+        EXPECT_TRUE(r.out.startsWith(QLatin1String("measured"))) << form << '\n' << Said(r);
     }
 }
 

@@ -41,8 +41,8 @@ TEST_P(StopSignal, EndsTheWaitForAReplyAtOnce)
         ASSERT_TRUE(r.finished) << row << '\n' << Said(r);
         if (c.summary) {
             EXPECT_EQ(r.exitCode, 0) << row << '\n' << Said(r);
-            EXPECT_TRUE(r.err.contains(QLatin1String("vt480: polls 0, good 0,")))
-                << row << '\n' << Said(r);
+            EXPECT_TRUE(r.err.contains(QLatin1String("vt480: polls 0, good 0,"))) << row << '\n'
+                                                                                  << Said(r);
         } else {
             EXPECT_EQ(r.signal, signal) << row << '\n' << Said(r);
             EXPECT_EQ(r.err, "") << row << '\n' << Said(r);

@@ -21,6 +21,12 @@ QList<PortTarget> PortTargets(const PortList &ports = SystemPorts);
 // The device that COMn opens now among the system's ports; empty when nothing is there.
 QString PortDeviceName(int n);
 
+// A device name given as bytes (an environment variable, a command-line argument). They are
+// decoded as file names are; a name that is not UTF-8 does not survive the way back to bytes, so
+// it stands for the file it leads to, whose name the kernel gives in plain text (a link to
+// /dev/pts/3 opens /dev/pts/3).
+QString DeviceNameOf(const QByteArray &raw);
+
 // What the system says of a device before anyone opens it.
 struct DeviceStatus
 {
