@@ -13,4 +13,10 @@ MonitoredLine::MonitoredLine()
                      });
 }
 
+void MonitoredLine::listenTo(const Console &console)
+{
+    QObject::connect(&console, &Console::readHeld, &m_log,
+                     [this] { m_log.noteHeld(SystemStamp().wallMs); });
+}
+
 } // namespace vt480

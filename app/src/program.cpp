@@ -18,6 +18,7 @@ Program::Program(Language language) : translations(language)
 
 void Program::Start()
 {
+    line.listenTo(console);
     console.Form_Load();
     form.show();
 }

@@ -458,8 +458,15 @@ void Console::comDoOnce_Click()
     if (held || !m_comm.PortOpen()) {
         m_view.ShowHex(HexBox::txtState, QString());
         ShowCounters();
-        if (held)
+        if (held) {
+            // The values shown are no fresher than the last reply: the disc must not stay green
+            // while nothing is read (after line noise that can go on for a long time). A closed
+            // port keeps its red.
+            if (m_comm.PortOpen())
+                m_view.ShowImage(StatusImage::ImgYellow);
+            emit readHeld();
             return;
+        }
         // From here on each step stands alone: one that fails is skipped and the next runs.
         Show(kPortClosed);
         m_view.ShowImage(StatusImage::imgNotConnected);

@@ -244,6 +244,7 @@ void TrafficLog::take(const Frame &frame)
     case Verdict::Incomplete:
     case Verdict::Discarded:
     case Verdict::Noise:
+    case Verdict::Held:
         break;
     }
     m_frames.push_back(frame);
@@ -251,6 +252,15 @@ void TrafficLog::take(const Frame &frame)
         m_frames.pop_front();
     ++m_taken;
     emit changed();
+}
+
+void TrafficLog::noteHeld(qint64 wallMs)
+{
+    Frame held;
+    held.wallMs = wallMs;
+    held.direction = Direction::Sent;
+    held.verdict = Verdict::Held;
+    take(held);
 }
 
 void TrafficLog::exchangeEnded(bool answered)

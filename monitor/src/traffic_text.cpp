@@ -78,6 +78,8 @@ QString VerdictText(const Frame &frame)
         return Log::tr("不完整：%1 / %2 字节").arg(frame.received).arg(frame.expected);
     case Verdict::Discarded:
         return Log::tr("被下一请求丢弃");
+    case Verdict::Held:
+        return Log::tr("未发送：接收计数超过循环计数");
     case Verdict::Noise:
         break;
     }

@@ -37,6 +37,8 @@ QColor ColourOf(Verdict verdict)
     case Verdict::WrongByteCount:
     case Verdict::WrongEcho:
         return QColor(190, 90, 0);
+    case Verdict::Held: // nothing went out: no frame's colour
+        return QColor(120, 70, 160);
     case Verdict::BadCheck:
     case Verdict::Exception:
     case Verdict::Incomplete:

@@ -3,6 +3,7 @@
 
 #include "console_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -261,19 +262,29 @@ TEST_F(ReadsTest, InvalidEntriesShowTheirMessageInOrderAndChangeNothing)
     EXPECT_TRUE(Sent().isEmpty());
 }
 
-TEST_F(ReadsTest, CounterCheckHoldsTheReadBackSilently)
+TEST_F(ReadsTest, CounterCheckHoldsTheReadBackWithoutAMessage)
 {
     StartUp();
     console->mutableState().RecvCount = 5;
     console->mutableState().CycleCount = 3;
     form->txtState->setPlainText("reply");
+    QSignalSpy held(console.get(), &Console::readHeld);
     form->comDoOnce->click();
 
     EXPECT_EQ(form->lblCounter->text(), "4");
     EXPECT_EQ(Text(form->txtState), "");
     EXPECT_TRUE(Sent().isEmpty());
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(form->FrontImage(), Indicator::Connected);
+    // No fresh reading: the disc leaves green. A closed port keeps its red.
+    EXPECT_EQ(form->FrontImage(), Indicator::Yellow);
+    EXPECT_EQ(held.count(), 1);
+
+    form->Command1->click();
+    console->mutableState().RecvCount = 9;
+    form->comDoOnce->click();
+    EXPECT_EQ(form->FrontImage(), Indicator::NotConnected);
+    EXPECT_EQ(held.count(), 2);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(ReadsTest, SingleReadOnAClosedPortPausesTheCycle)

@@ -48,6 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.isValid());
+        line.listenTo(console);
         console.Form_Load();
         ASSERT_TRUE(line.control().PortOpen());
     }
@@ -162,6 +163,38 @@ TEST_F(MonitoredLineTest, ACheckedReplyToAnotherQuestionIsNamedAndNeverTakenForA
     ASSERT_TRUE(WriteReadingsCsv(line.readings(), csv));
     EXPECT_EQ(csv.data().count('\n'), 1) << csv.data().toStdString(); // the header alone
     EXPECT_EQ(boxes.shown.size(), 0u);
+}
+
+// Line noise in many small bursts counts more serial events than reads, and the counter check
+// then holds every read back: the disc no longer claims a fresh reading, and the log says why
+// nothing goes out.
+TEST_F(MonitoredLineTest, AReadHeldBackAfterNoiseShowsYellowAndIsNotedInTheLog)
+{
+    form.comDoOnce->click();
+    ASSERT_EQ(pty.read(8).size(), 8);
+    pty.write(Hex("01030E00EB0000000103E700000005FFF680C3"));
+    ASSERT_TRUE(test::WaitFor([&] { return form.FrontImage() == Indicator::Connected; }));
+    // Each burst as long as the awaited reply, so that each one is a receive event.
+    for (int burst = 0; burst < 4; ++burst) {
+        pty.write(QByteArray(19, char(0xA5)));
+        Spin(30);
+    }
+    Spin(100);
+    ASSERT_GT(console.state().RecvCount, console.state().CycleCount + 1);
+    ASSERT_EQ(form.FrontImage(), Indicator::Connected); // noise leaves the disc as it was
+
+    const size_t before = line.log().frames().size();
+    form.comDoOnce->click();
+    Spin(50);
+    EXPECT_TRUE(pty.readAvailable().isEmpty());
+    EXPECT_EQ(form.FrontImage(), Indicator::Yellow);
+    EXPECT_EQ(form.txtValue[0]->text(), "23.5"); // the last reading stays, no longer fresh
+    ASSERT_EQ(line.log().frames().size(), before + 1);
+    const Frame &held = line.log().frames().back();
+    EXPECT_EQ(VerdictText(held), "未发送：接收计数超过循环计数");
+    EXPECT_TRUE(held.bytes.isEmpty());
+    EXPECT_EQ(line.log().counts().requests, 1);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // Random bytes at full speed with a read awaited: the log keeps its bounds, every frame stays a

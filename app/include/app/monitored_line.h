@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/line_tap.h"
+#include "console/console.h"
 #include "monitor/reading_store.h"
 #include "monitor/traffic_log.h"
 #include "serial/device_port.h"
@@ -17,6 +18,8 @@ public:
     MonitoredLine();
 
     SerialControl &control() { return m_control; }
+    // The log notes each register read the console holds back, which never reaches the line.
+    void listenTo(const Console &console);
     DevicePort &port() { return m_port; }
     LineFramer &framer() { return m_framer; }
     TrafficLog &log() { return m_log; }

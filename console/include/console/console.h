@@ -83,6 +83,10 @@ public:
     void CloseOnComm();
     int16_t ReadModule(int D1, int d2, int d3, int d4);
 
+signals:
+    // A register read was held back by the counter check: nothing was sent.
+    void readHeld();
+
 private:
     QString LineSettings() const;
     void Show(const Message &message);

@@ -34,6 +34,8 @@ enum class Verdict {
                     // had long been silent
     Discarded,      // still arriving when the next request went out, which empties the input
     Noise,          // bytes when no reply was awaited: after a whole one, or before any request
+    Held,           // no bytes: a register read the console held back, as the reception count had
+                    // run ahead of the cycle count
 };
 
 // One frame on the line: the bytes of one request, or the bytes received between two silences.
@@ -131,6 +133,9 @@ public:
     // Frames taken since the log was cleared, those the ring has let go included.
     qint64 taken() const { return m_taken; }
     const TrafficCounts &counts() const { return m_counts; }
+
+    // Notes a register read that the console held back and did not send.
+    void noteHeld(qint64 wallMs);
 
     void setPaused(bool paused) { m_paused = paused; }
     bool paused() const { return m_paused; }
