@@ -18,6 +18,7 @@
 #include "console/console_view.h"
 #include "protocol/requests.h" // kValueBoxes
 #include "scripted_port.h"
+#include "serial/port_map.h"
 #include "serial/serial_control.h"
 
 #include <QByteArray>
@@ -251,6 +252,14 @@ public:
                 m_console.Combo2_Click();
         };
         m_view.boxOpen = [this] { OpenBox(); };
+        // A fixed set of ports in place of the system's, COM1 to COM3 with a device and the
+        // others with none: the same input does the same on every machine, and no run pays for
+        // a scan of the system's serial ports at each open.
+        m_control.setPortList([] {
+            return QList<SystemPort>{{QStringLiteral("ttyUSB0"), PortKind::UsbSerial, {}},
+                                     {QStringLiteral("ttyUSB1"), PortKind::UsbSerial, {}},
+                                     {QStringLiteral("ttyS0"), PortKind::OnBoard, {}}};
+        });
         // The timer's own ticks are left unconnected: the script says when a tick falls due.
         QObject::connect(&m_control, &SerialControl::OnComm, &m_console, &Console::MSComm1_OnComm);
         m_device.opens = (m_script.next() & 1) == 0; // COM1 may be absent at start-up
