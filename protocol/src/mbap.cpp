@@ -63,6 +63,22 @@ MbapFront ReadMbap(std::span<const uint8_t> stream)
     return front;
 }
 
+MbapCut CutMbap(std::span<const uint8_t> stream)
+{
+    MbapCut cut;
+    for (;;) {
+        MbapFront front = ReadMbap(stream.subspan(cut.taken));
+        if (front.kind == MbapFront::Kind::Incomplete)
+            return cut;
+        if (front.kind == MbapFront::Kind::Invalid) {
+            cut.lostFraming = true;
+            return cut;
+        }
+        cut.taken += front.size;
+        cut.messages.push_back(std::move(front.message));
+    }
+}
+
 std::vector<uint8_t> RtuFromMbap(const MbapMessage &message)
 {
     std::vector<uint8_t> frame;

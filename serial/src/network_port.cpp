@@ -308,20 +308,22 @@ void NetworkPort::onReadyRead()
 
 void NetworkPort::takeMessages(bool deliver)
 {
-    while (m_open) {
-        const MbapFront front = ReadMbap(ByteSpan(m_stream));
-        if (front.kind == MbapFront::Kind::Incomplete)
+    const MbapCut cut = CutMbap(ByteSpan(m_stream));
+    // The stream is cut before anything is handed over, so that a listener that empties the
+    // input meanwhile finds only what came after.
+    if (cut.lostFraming) {
+        // Not Modbus TCP (perhaps a server that passes the line's bytes as they are): the stream
+        // cannot be cut into messages, so what came is dropped.
+        qCDebug(lcNet) << m_device << "sent no Modbus TCP message; dropped"
+                       << m_stream.size() - qsizetype(cut.taken)
+                       << "bytes:" << m_stream.mid(qsizetype(cut.taken)).toHex(' ');
+        m_stream.clear();
+    } else {
+        m_stream.remove(0, static_cast<qsizetype>(cut.taken));
+    }
+    for (const MbapMessage &message : cut.messages) {
+        if (!m_open)
             return;
-        if (front.kind == MbapFront::Kind::Invalid) {
-            // Not Modbus TCP (perhaps a server that passes the line's bytes as they are): the
-            // stream cannot be cut into messages, so what came is dropped.
-            qCDebug(lcNet) << m_device << "sent no Modbus TCP message; dropped" << m_stream.size()
-                           << "bytes:" << m_stream.toHex(' ');
-            m_stream.clear();
-            return;
-        }
-        m_stream.remove(0, static_cast<qsizetype>(front.size));
-        const MbapMessage &message = front.message;
         if (deliver && m_awaiting && message.transaction == m_transaction) {
             m_awaiting = false;
             emit received(

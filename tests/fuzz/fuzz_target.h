@@ -19,6 +19,8 @@ int NumericTarget(const uint8_t *data, size_t size);
 int SettingsTarget(const uint8_t *data, size_t size);
 int SimRequestTarget(const uint8_t *data, size_t size);
 int ConsoleTarget(const uint8_t *data, size_t size);
+int MbapTarget(const uint8_t *data, size_t size);
+int NetworkDeviceTarget(const uint8_t *data, size_t size);
 
 } // namespace vt480::fuzz
 

@@ -72,13 +72,13 @@ TEST_P(ReplayTest, StoredInputsKeepEveryProperty)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ReplayTest,
-                         ::testing::Values(Stored{"decode", DecodeTarget},
-                                           Stored{"numeric", NumericTarget},
-                                           Stored{"settings", SettingsTarget},
-                                           Stored{"sim_request", SimRequestTarget},
-                                           Stored{"console", ConsoleTarget}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ReplayTest,
+    ::testing::Values(Stored{"decode", DecodeTarget}, Stored{"numeric", NumericTarget},
+                      Stored{"settings", SettingsTarget}, Stored{"sim_request", SimRequestTarget},
+                      Stored{"console", ConsoleTarget}, Stored{"mbap", MbapTarget},
+                      Stored{"network_device", NetworkDeviceTarget}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vt480::fuzz

@@ -49,6 +49,17 @@ struct MbapFront
 // outside 2 .. 254 (a unit id and a PDU of 1 .. 253 bytes) is Invalid.
 MbapFront ReadMbap(std::span<const uint8_t> stream);
 
+// The whole messages at the front of a received Modbus TCP stream, in order, and how many bytes
+// they take. When the stream has lost its framing after them (a header no message starts with),
+// nothing further can be cut from it: what is left is to be dropped, not kept for more bytes.
+struct MbapCut
+{
+    std::vector<MbapMessage> messages;
+    size_t taken = 0;
+    bool lostFraming = false;
+};
+MbapCut CutMbap(std::span<const uint8_t> stream);
+
 // The RTU frame of a message, as it goes on the serial line: the unit id as the address, the
 // PDU, then its CRC-16/MODBUS low byte first.
 std::vector<uint8_t> RtuFromMbap(const MbapMessage &message);
