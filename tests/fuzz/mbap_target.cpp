@@ -44,12 +44,11 @@ std::vector<uint8_t> Encoded(const MbapMessage &message)
     return bytes;
 }
 
-void CheckFrame(std::span<const uint8_t> frame, uint16_t transaction,
-                std::optional<uint8_t> unit)
+void CheckFrame(std::span<const uint8_t> frame, uint16_t transaction, std::optional<uint8_t> unit)
 {
     const auto message = MbapFromRtu(frame, transaction, unit);
-    const bool whole =
-        frame.size() >= 4 && frame.size() <= kMaxPduSize + 3 && HoldsCheckedFrame(frame, frame.size());
+    const bool whole = frame.size() >= 4 && frame.size() <= kMaxPduSize + 3 &&
+                       HoldsCheckedFrame(frame, frame.size());
     FUZZ_CHECK(message.has_value() == whole);
     if (!message)
         return;
@@ -117,7 +116,8 @@ int MbapTarget(const uint8_t *data, size_t size)
     bool lost = false;
     size_t piece = 0;
     for (size_t at = 0; at < bytes.size(); ++piece) {
-        const size_t length = std::min<size_t>(bytes.size() - at, data[(3 + piece) % size] % 64 + 1);
+        const size_t length =
+            std::min<size_t>(bytes.size() - at, data[(3 + piece) % size] % 64 + 1);
         kept.insert(kept.end(), bytes.begin() + long(at), bytes.begin() + long(at + length));
         at += length;
         const MbapCut cut = CutMbap(kept);
