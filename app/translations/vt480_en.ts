@@ -218,6 +218,37 @@ The environment variable %1 can name one, for example %1=/dev/ttyUSB0.</translat
     </message>
 </context>
 <context>
+    <name>vt480::SaveWhole</name>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>not enough space on the disk</translation>
+    </message>
+    <message>
+        <source>该名称已是一个文件夹</source>
+        <translation>that name is a folder</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
+    </message>
+    <message>
+        <source>无法在该文件夹中建立文件（没有写入权限或磁盘只读）</source>
+        <translation>no file can be made in that folder (no permission to write, or a read-only disk)</translation>
+    </message>
+    <message>
+        <source>无法替换原有文件</source>
+        <translation>the existing file could not be replaced</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>no permission to write</translation>
+    </message>
+    <message>
+        <source>写入文件时出错</source>
+        <translation>writing the file failed</translation>
+    </message>
+</context>
+<context>
     <name>vt480::ScanDialog</name>
     <message>
         <source>查找控制器</source>
@@ -463,6 +494,10 @@ The environment variable %1 can name one, for example %1=/dev/ttyUSB0.</translat
     <message>
         <source>时间,方向,数据,判定</source>
         <translation>Time,Direction,Data,Verdict</translation>
+    </message>
+    <message>
+        <source>未发送：接收计数超过循环计数</source>
+        <translation>not sent: the reception count is above the cycle count</translation>
     </message>
 </context>
 <context>
