@@ -78,6 +78,15 @@ protected:
         ASSERT_NE(dialog, nullptr);
     }
 
+    // The dialog with COM1 on a line where nothing answers; what the scan sends is read from
+    // silent.
+    void OpenDialogOnASilentLine()
+    {
+        ASSERT_TRUE(silent.isValid());
+        qputenv("VT480_COM1", silent.slavePath().toLocal8Bit());
+        OpenDialog({});
+    }
+
     bool Finish(int boundMs = 20000)
     {
         return WaitFor([&] { return !dialog->scanning(); }, boundMs);
@@ -85,6 +94,7 @@ protected:
 
     std::unique_ptr<ControllerSearch> search;
     ScanDialog *dialog = nullptr;
+    PtyPair silent;
 };
 
 TEST_F(SearchTest, FindsAControllerAtAnotherRateAndUseTakesItIntoTheWindow)
@@ -198,10 +208,7 @@ TEST_F(SearchTest, TwoControllersOnOneLineGarbleTheAddressReadAndTheRangeFindsBo
 
 TEST_F(SearchTest, ASilentLineEndsWithNoControllerAtEveryRate)
 {
-    PtyPair silent;
-    ASSERT_TRUE(silent.isValid());
-    qputenv("VT480_COM1", silent.slavePath().toLocal8Bit());
-    OpenDialog({});
+    OpenDialogOnASilentLine();
     if (HasFatalFailure())
         return;
     silent.readAvailable();
@@ -223,10 +230,7 @@ TEST_F(SearchTest, ASilentLineEndsWithNoControllerAtEveryRate)
 
 TEST_F(SearchTest, EscapeCancelsThenClosesAndClosingEndsTheScan)
 {
-    PtyPair silent;
-    ASSERT_TRUE(silent.isValid());
-    qputenv("VT480_COM1", silent.slavePath().toLocal8Bit());
-    OpenDialog({});
+    OpenDialogOnASilentLine();
     if (HasFatalFailure())
         return;
     Choose(*dialog, kRates, 1, 250);
