@@ -133,17 +133,15 @@ std::optional<Reading> ReadingOf(qint64 wallMs, const QByteArray &request, const
     Reading reading;
     reading.wallMs = wallMs;
     reading.values = NoValues();
-    const std::span<const uint8_t> bytes = ByteSpan(reply);
-    const std::string start = std::to_string(static_cast<uint8_t>(request[3]));
-    for (const BoxWrite &write : DecodeReply(bytes, ReadData, start)) {
-        if (write.target != BoxWrite::Target::txtValue ||
-            write.action != BoxWrite::Action::SetText || write.index < 0 ||
-            write.index >= kReadingValues)
+    // The start address as the request's low byte, the start the window's own decoding had typed.
+    for (const ShownValue &value :
+         DecodeReadValues(ByteSpan(reply), static_cast<uint8_t>(request[3]))) {
+        if (value.slot >= kReadingValues)
             continue;
-        bool ok = false;
-        const float v = QString::fromStdString(write.text).toFloat(&ok);
-        if (ok)
-            reading.values[size_t(write.index)] = v;
+        const double number = static_cast<double>(value.number);
+        // The box's text read back as a number: a reading's tenths divided, as "23.5" parses.
+        reading.values[size_t(value.slot)] = static_cast<float>(
+            kValues[size_t(value.slot)].form == ValueForm::Tenths ? number / 10 : number);
     }
     return reading;
 }

@@ -4,6 +4,7 @@
 #include "protocol/numeric.h"
 #include "protocol/requests.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,8 +19,15 @@ using Action = BoxWrite::Action;
 // boxes; clamping them keeps the slot arithmetic far from overflow.
 constexpr int64_t kStartBound = 1'000'000;
 
-// The shift from register position to value box, from the start address typed at decoding time:
-// 0 for an empty or non-numeric text, else twice the start address less one.
+// The shift from register position to value box for a read from startAddress: 0 from address 0,
+// else twice the start address less one.
+int64_t SlotOffsetOf(int64_t startAddress)
+{
+    const int64_t s = std::clamp(startAddress, -kStartBound, kStartBound);
+    return s == 0 ? 0 : 2 * (s - 1);
+}
+
+// The same from the start address typed at decoding time, 0 for an empty or non-numeric text.
 int64_t SlotOffset(std::string_view startText)
 {
     const auto number = ParseNumber(startText);
@@ -27,11 +35,7 @@ int64_t SlotOffset(std::string_view startText)
         return 0;
     const auto down = RoundDown(*number);
     int64_t s = down ? *down : (*number < 0 ? -kStartBound : kStartBound);
-    if (s > kStartBound)
-        s = kStartBound;
-    if (s < -kStartBound)
-        s = -kStartBound;
-    return s == 0 ? 0 : 2 * (s - 1);
+    return SlotOffsetOf(s);
 }
 
 // A tenth-unit reading as "#0.0": at least one digit before the point, one after it.
@@ -45,31 +49,33 @@ std::string Tenths(int64_t v)
     return text;
 }
 
-// The text a register value shows in the value box of the given slot, in the box's form.
-std::string SlotText(int64_t slot, int64_t v)
+// The number a register value shows as in the value box of the given slot, in the box's form.
+int64_t SlotNumber(int64_t slot, int64_t v)
 {
     switch (kValues[static_cast<size_t>(slot)].form) {
     case ValueForm::Tenths:
-        if (v > 20000)
-            v -= 65535; // readings below zero count back from 65535, not 65536
-        return Tenths(v);
+        return v > 20000 ? v - 65535 : v; // readings below zero count back from 65535, not 65536
     case ValueForm::Signed:
-        if (v > 32768)
-            v -= 65536;
-        break;
+        return v > 32768 ? v - 65536 : v;
     case ValueForm::Whole:
         break;
     }
-    return std::to_string(v);
+    return v;
 }
 
-void DecodeReadData(std::span<const uint8_t> b, std::string_view startText,
-                    std::vector<BoxWrite> &out)
+std::string SlotText(const ShownValue &value)
+{
+    if (kValues[static_cast<size_t>(value.slot)].form == ValueForm::Tenths)
+        return Tenths(value.number);
+    return std::to_string(value.number);
+}
+
+// Each register of a read in turn: its position in the reply and its value.
+template <typename Visit> void ForEachRegister(std::span<const uint8_t> b, Visit visit)
 {
     const size_t n = b.size();
     if (n < 3)
         return;
-    const int64_t offset = SlotOffset(startText);
     const int registers = b[2] / 2;
     uint8_t high = 0;
     uint8_t low = 0;
@@ -83,13 +89,23 @@ void DecodeReadData(std::span<const uint8_t> b, std::string_view startText,
         int64_t v = high * 256 + low;
         if (v == 0xFFFF)
             v = 0;
+        visit(k, v);
+    }
+}
+
+void DecodeReadData(std::span<const uint8_t> b, std::string_view startText,
+                    std::vector<BoxWrite> &out)
+{
+    const int64_t offset = SlotOffset(startText);
+    ForEachRegister(b, [&](int k, int64_t v) {
         const int64_t slot = k + offset;
-        if (slot >= 0 && slot < kValueBoxes)
-            out.push_back(
-                {Target::txtValue, static_cast<int>(slot), Action::SetText, SlotText(slot, v)});
+        if (slot >= 0 && slot < kValueBoxes) {
+            const ShownValue value{static_cast<int>(slot), SlotNumber(slot, v)};
+            out.push_back({Target::txtValue, value.slot, Action::SetText, SlotText(value)});
+        }
         if (k < kValueBoxes)
             out.push_back({Target::txtValue, k, Action::SetBlack, {}});
-    }
+    });
 }
 
 void ShowAddress(uint8_t address, std::vector<BoxWrite> &out)
@@ -153,6 +169,18 @@ std::vector<BoxWrite> DecodeReply(std::span<const uint8_t> reply, int16_t replyK
         break;
     }
     return writes;
+}
+
+std::vector<ShownValue> DecodeReadValues(std::span<const uint8_t> reply, int64_t startAddress)
+{
+    std::vector<ShownValue> values;
+    const int64_t offset = SlotOffsetOf(startAddress);
+    ForEachRegister(reply, [&](int k, int64_t v) {
+        const int64_t slot = k + offset;
+        if (slot >= 0 && slot < kValueBoxes)
+            values.push_back({static_cast<int>(slot), SlotNumber(slot, v)});
+    });
+    return values;
 }
 
 } // namespace vt480

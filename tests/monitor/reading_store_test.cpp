@@ -2,6 +2,9 @@
 // memory, and thinned for the trend so that peaks survive.
 
 #include "monitor/reading_store.h"
+#include "protocol/byte_span.h"
+#include "protocol/decode.h"
+#include "protocol/requests.h"
 #include "support/local_zone.h"
 
 #include <QBuffer>
@@ -63,6 +66,35 @@ TEST(ReadingOf, DecodesARegisterReadAsTheBoxesShowIt)
         if (reading) {
             EXPECT_TRUE(Same(reading->values, *c.values)) << c.name;
             EXPECT_EQ(reading->wallMs, kBase);
+        }
+    }
+}
+
+// The reading is the number each box's text reads as, for every value a register can carry, in
+// every box, from both kinds of start address.
+TEST(ReadingOf, IsWhatEveryBoxTextReadsAs)
+{
+    for (const uint8_t start : {uint8_t{0}, uint8_t{2}}) {
+        for (uint32_t v = 0; v <= 0xFFFF; v += (v < 0x7F00 ? 7 : 1)) {
+            QByteArray reply = QByteArray::fromHex("01030E");
+            for (int k = 0; k < kReadingValues; ++k) {
+                reply.append(char(v >> 8));
+                reply.append(char(v & 0xFF));
+            }
+            const QByteArray request = QByteArray::fromHex("0103000000070000");
+            QByteArray from = request;
+            from[3] = char(start);
+            const auto reading = ReadingOf(kBase, from, reply);
+            ASSERT_TRUE(reading);
+            Values shown;
+            shown.fill(kNo);
+            for (const BoxWrite &write :
+                 DecodeReply(ByteSpan(reply), ReadData, std::to_string(start))) {
+                if (write.action == BoxWrite::Action::SetText)
+                    shown[size_t(write.index)] = QString::fromStdString(write.text).toFloat();
+            }
+            ASSERT_TRUE(Same(reading->values, shown))
+                << "register value " << v << " from " << int(start);
         }
     }
 }

@@ -26,4 +26,17 @@ struct BoxWrite
 std::vector<BoxWrite> DecodeReply(std::span<const uint8_t> reply, int16_t replyKind,
                                   std::string_view startText);
 
+// One value of a register read as its box shows it: the box, and the number in the box's own
+// form (a reading in tenths, so 235 shows as 23.5).
+struct ShownValue
+{
+    int slot = 0;
+    int64_t number = 0;
+    friend bool operator==(const ShownValue &, const ShownValue &) = default;
+};
+
+// The values a register read's reply puts into the value boxes, as DecodeReply's texts show
+// them, for a read from startAddress. Nothing of the reply is checked.
+std::vector<ShownValue> DecodeReadValues(std::span<const uint8_t> reply, int64_t startAddress);
+
 } // namespace vt480
