@@ -3,12 +3,14 @@
 #include "window/group_box_picture.h"
 #include "window/hex_text_edit.h"
 #include "window/line_shape.h"
+#include "window/panel_picture_style.h"
 #include "window/window_language.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -29,6 +32,7 @@
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -1028,6 +1032,105 @@ QImage OnScreen(QWidget &window)
 {
     QCoreApplication::processEvents();
     return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// Two windows alike, one with its line edit's panel drawn from a picture: they look the same,
+// pixel for pixel, in the box's states, rendered into either of the window's image formats and on
+// the screen, the picture drawn once for each and served after; on a ground of two colours the
+// base style draws.
+TEST(PanelPictureStyle, DrawsWhatTheBaseStyleDraws)
+{
+    struct Side
+    {
+        QWidget window;
+        QFrame *patch = new QFrame(&window); // below the box: a second colour in its ground
+        QLineEdit *box = new QLineEdit(QStringLiteral("23.5"), &window);
+        std::unique_ptr<QStyle> style;
+    };
+    Side plain;
+    Side pictured;
+    plain.style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
+    auto *panels = new PanelPictureStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    pictured.style.reset(panels);
+    for (Side *side : {&plain, &pictured}) {
+        side->window.setFont(frmMain::WindowFont());
+        side->window.setAutoFillBackground(true);
+        side->window.setFixedSize(120, 60);
+        side->box->setStyle(side->style.get());
+        side->box->setGeometry(10, 20, 33, 18);
+        side->patch->setAutoFillBackground(true);
+        QPalette red = side->patch->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        side->patch->setPalette(red);
+        side->patch->setGeometry(0, 0, 20, 30);
+        side->patch->hide();
+    }
+    const auto renders = [](Side &side, QImage::Format format) {
+        QImage image(side.window.size(), format);
+        image.fill(Qt::transparent);
+        side.window.render(&image);
+        return image;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(Side &)> change;
+        bool served;
+    } cases[] = {
+        {"as built", nullptr, true},
+        {"a new text", [](Side &s) { s.box->setText(QStringLiteral("-10.5")); }, true},
+        {"red text",
+         [](Side &s) {
+             QPalette palette = s.box->palette();
+             palette.setColor(QPalette::Text, Qt::red);
+             s.box->setPalette(palette);
+         },
+         true},
+        {"another ground",
+         [](Side &s) {
+             QPalette palette = s.window.palette();
+             palette.setColor(QPalette::Window, QColor(212, 208, 200));
+             s.window.setPalette(palette);
+         },
+         true},
+        {"read-only", [](Side &s) { s.box->setReadOnly(true); }, true},
+        {"disabled", [](Side &s) { s.box->setEnabled(false); }, true},
+        {"wider", [](Side &s) { s.box->resize(61, 21); }, true},
+        {"right to left", [](Side &s) { s.box->setLayoutDirection(Qt::RightToLeft); }, true},
+        {"no frame", [](Side &s) { s.box->setFrame(false); }, true},
+        {"two colours beneath", [](Side &s) { s.patch->show(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.change) {
+            c.change(plain);
+            c.change(pictured);
+        }
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const int drawn = panels->drawn();
+            const int served = panels->served();
+            const QImage expected = renders(plain, format);
+            EXPECT_EQ(renders(pictured, format), expected);
+            EXPECT_EQ(renders(pictured, format), expected);
+            if (c.served) {
+                EXPECT_LE(panels->drawn(), drawn + 1);
+                EXPECT_GE(panels->served(), served + 1);
+            } else {
+                EXPECT_EQ(panels->drawn(), drawn);
+                EXPECT_EQ(panels->served(), served);
+            }
+        }
+    }
+    for (Side *side : {&plain, &pictured}) {
+        side->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&side->window));
+    }
+    plain.patch->hide();
+    pictured.patch->hide();
+    plain.box->setText(QStringLiteral("24.0"));
+    pictured.box->setText(QStringLiteral("24.0"));
+    EXPECT_EQ(OnScreen(pictured.window), OnScreen(plain.window));
 }
 
 // Two windows alike, one with its group box painted from a picture: they look the same, pixel for

@@ -6,6 +6,7 @@
 #include "window/group_box_picture.h"
 #include "window/hex_text_edit.h"
 #include "window/line_shape.h"
+#include "window/panel_picture_style.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -433,9 +434,10 @@ QWidget *MakeCombo(const ControlRow &row, QWidget *parent, QStyle *style)
     return combo;
 }
 
-QWidget *MakeText(const ControlRow &row, QWidget *parent)
+QWidget *MakeText(const ControlRow &row, QWidget *parent, QStyle *style)
 {
     auto *box = new QLineEdit(QString::fromUtf8(row.text), parent);
+    box->setStyle(style);
     box->setAlignment((row.flags & Centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     box->setCursorPosition(0);
     return box;
@@ -468,6 +470,7 @@ struct Styles
 {
     QStyle *combo = nullptr;
     QStyle *group = nullptr;
+    QStyle *text = nullptr;
 };
 
 QWidget *Make(const ControlRow &row, QWidget *parent, const Styles &styles)
@@ -490,7 +493,7 @@ QWidget *Make(const ControlRow &row, QWidget *parent, const Styles &styles)
     case Kind::Button:
         return new QPushButton(Caption(row.text), parent);
     case Kind::Text:
-        return MakeText(row, parent);
+        return MakeText(row, parent, styles.text);
     case Kind::MultiLineText:
         return MakeMultiLineText(row, parent);
     case Kind::Line:
@@ -526,10 +529,11 @@ void frmMain::build()
 {
     auto *comboStyle = new CompactComboStyle(QStyleFactory::create(style()->name()));
     auto *groupStyle = new GroupGroundStyle(QStyleFactory::create(style()->name()));
+    auto *textStyle = new PanelPictureStyle(QStyleFactory::create(style()->name()));
     const auto place = [&](const ControlRow &row) {
         QWidget *parent = *row.parent ? m_controls.value(QString::fromLatin1(row.parent)) : this;
         Q_ASSERT_X(parent, "frmMain", row.name);
-        QWidget *control = Make(row, parent, Styles{comboStyle, groupStyle});
+        QWidget *control = Make(row, parent, Styles{comboStyle, groupStyle, textStyle});
         const QString name = QString::fromLatin1(row.name);
         control->setObjectName(name);
         if (row.kind != Kind::Line)
@@ -582,6 +586,7 @@ void frmMain::build()
     }
     comboStyle->setParent(this); // owned last, so they outlive the boxes that use them
     groupStyle->setParent(this);
+    textStyle->setParent(this);
     // Every one-line entry, the combo boxes' text fields too, takes a paste whole or not at all.
     for (QLineEdit *entry : findChildren<QLineEdit *>())
         LengthLimit::Hold(entry);
