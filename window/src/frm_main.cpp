@@ -700,13 +700,15 @@ Indicator frmMain::FrontImage() const
 // whole of it; a box whose text colour is already set to this one in every state is left alone.
 void frmMain::setTextColor(QLineEdit *box, const QColor &colour)
 {
+    // The console sets a colour at every reply, mostly the one the box already has.
     const QPalette &now = box->palette();
-    const QBrush wanted(colour);
     bool set = box->testAttribute(Qt::WA_SetPalette);
     for (const QPalette::ColorGroup group :
-         {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        set = set && now.isBrushSet(group, QPalette::Text) &&
-              now.brush(group, QPalette::Text) == wanted;
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        set = set && now.isBrushSet(group, QPalette::Text);
+        const QBrush &brush = now.brush(group, QPalette::Text);
+        set = set && brush.style() == Qt::SolidPattern && brush.color() == colour;
+    }
     if (!set)
         SetTextRole(box, QPalette::Text, colour);
 }
