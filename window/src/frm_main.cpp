@@ -29,6 +29,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vt480 {
@@ -331,10 +332,16 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        // The style draws straight onto the box, as it would, clipped to all but the shade.
+        // The style draws straight onto the box, as it would, clipped to all but the shade. Rows
+        // that keep the same pixels share their rectangles: the painter sets aside room for every
+        // rectangle of a clip on every row it spans, megabytes for a clip of one-row rectangles.
         std::vector<QRect> keep;
+        std::vector<std::pair<int, int>> runs;
+        std::vector<std::pair<int, int>> above;
+        size_t band = 0; // where the rectangles of the rows above begin
         for (int y = 0; y < drawn.height(); ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+            runs.clear();
             for (int x = 0; x < drawn.width();) {
                 if (line[x] == shade) {
                     ++x;
@@ -343,8 +350,17 @@ public:
                 const int from = x;
                 while (x < drawn.width() && line[x] != shade)
                     ++x;
-                keep.emplace_back(from, y, x - from, 1);
+                runs.emplace_back(from, x - from);
             }
+            if (y > 0 && runs == above) {
+                for (size_t i = band; i < keep.size(); ++i)
+                    keep[i].setBottom(y);
+                continue;
+            }
+            band = keep.size();
+            for (const auto &[from, width] : runs)
+                keep.emplace_back(from, y, width, 1);
+            above.swap(runs);
         }
         QRegion region;
         region.setRects(keep.data(), static_cast<int>(keep.size()));

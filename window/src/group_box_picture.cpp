@@ -80,23 +80,24 @@ bool GroupBoxPicture::eventFilter(QObject *watched, QEvent *event)
 }
 
 // The box's own painting, neither background nor children, rendered onto its ground where the box
-// stands in its window, so that it is the same pixels the window shows.
+// stands in its window, so that it is the same pixels the window shows. The picture is only as
+// large as the box: the window's coordinates reach it by a whole-pixel shift of the painter.
 void GroupBoxPicture::takePicture()
 {
     const auto ground = plainGround();
     if (!ground || !m_box->isVisible())
         return;
     const Key key = keyNow(*ground);
-    const QRect place(key.offset, key.size);
-    const QSize reach(place.right() + 1, place.bottom() + 1);
-    QImage window(reach * key.ratio, QImage::Format_RGB32);
-    window.setDevicePixelRatio(key.ratio);
-    window.fill(QColor::fromRgb(key.ground));
-    m_taking = true;
-    m_box->render(&window, key.offset, QRegion(), QWidget::RenderFlags());
-    m_taking = false;
-    QImage picture = window.copy(QRect(place.topLeft() * key.ratio, place.size() * key.ratio));
+    QImage picture(key.size * key.ratio, QImage::Format_RGB32);
     picture.setDevicePixelRatio(key.ratio);
+    picture.fill(QColor::fromRgb(key.ground));
+    m_taking = true;
+    {
+        QPainter painter(&picture);
+        painter.translate(-key.offset);
+        m_box->render(&painter, key.offset, QRegion(), QWidget::RenderFlags());
+    }
+    m_taking = false;
     m_picture = QPixmap::fromImage(std::move(picture));
     m_key = key;
 }
