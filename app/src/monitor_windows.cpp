@@ -1,11 +1,13 @@
 #include "app/monitor_windows.h"
 
 #include "app/monitored_line.h"
+#include "app/trend_module.h"
 #include "monitor_window/traffic_window.h"
-#include "monitor_window/trend_window.h"
+#include "monitor_window/trend.h"
 #include "window/frm_main.h"
 
 #include <QAction>
+#include <QMessageBox>
 
 namespace vt480 {
 
@@ -20,7 +22,8 @@ void Bring(QWidget &window)
 
 } // namespace
 
-MonitorWindows::MonitorWindows(frmMain &form, MonitoredLine &line) : m_form(form), m_line(line)
+MonitorWindows::MonitorWindows(frmMain &form, MonitoredLine &line)
+    : m_form(form), m_line(line), m_trendModule(TrendModulePath())
 {
     m_trafficAction = new QAction(tr("通信记录"), &form);
     m_trafficAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -50,8 +53,19 @@ void MonitorWindows::showTraffic()
 
 void MonitorWindows::showTrend()
 {
-    if (!m_trend)
-        m_trend = std::make_unique<TrendWindow>(m_line.readings(), &m_form);
+    if (!m_trend) {
+        QString reason;
+        m_trend.reset(MakeTrend(m_trendModule, m_line.readings(), &m_form, &reason));
+        if (!m_trend) {
+            // Asked again the next time: the module may be back by then.
+            QMessageBox box(QMessageBox::Warning, tr("趋势"),
+                            tr("无法打开趋势窗口：程序的图表模块无法载入。"), QMessageBox::Ok,
+                            &m_form);
+            box.setInformativeText(reason);
+            box.exec();
+            return;
+        }
+    }
     Bring(*m_trend);
 }
 

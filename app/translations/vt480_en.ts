@@ -166,6 +166,10 @@ The environment variable %1 can name one, for example %1=/dev/ttyUSB0.</translat
         <source>趋势</source>
         <translation>Trend</translation>
     </message>
+    <message>
+        <source>无法打开趋势窗口：程序的图表模块无法载入。</source>
+        <translation>The trend window cannot open: the program&apos;s chart module could not be loaded.</translation>
+    </message>
 </context>
 <context>
     <name>vt480::NetworkDevice</name>

@@ -13,7 +13,7 @@
 #include "app/window_view.h"
 #include "monitor/traffic_text.h"
 #include "monitor_window/traffic_window.h"
-#include "monitor_window/trend_window.h"
+#include "monitor_window/trend.h"
 #include "serial/qt_serial_control.h"
 #include "window/frm_main.h"
 
@@ -88,8 +88,10 @@ int Run(const Options &o)
     SerialControl &comm = bare ? static_cast<SerialControl &>(*bare) : line->control();
     WindowConsole console(form, comm, boxes);
     std::unique_ptr<MonitorWindows> windows;
-    if (line)
+    if (line) {
         windows = std::make_unique<MonitorWindows>(form, *line);
+        windows->setTrendModule(QStringLiteral(VT480_TREND_MODULE));
+    }
     console.Form_Load();
     form.show();
     if (!comm.PortOpen()) {
@@ -100,7 +102,7 @@ int Run(const Options &o)
         windows->showTraffic();
     if (o.mode == "open" || o.mode == "trend") {
         windows->showTrend();
-        windows->trend()->setSpan(TrendWindow::OneMinute);
+        windows->trend()->setSpan(Trend::OneMinute);
     }
     Serve(1000);
 

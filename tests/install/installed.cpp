@@ -52,6 +52,7 @@ std::set<QString> ExpectedFiles()
         QStringLiteral("share/doc/vt480-console/copyright"),
         QStringLiteral("share/doc/vt480-console/changelog.Debian.gz"),
         QStringLiteral("share/lintian/overrides/vt480-console"),
+        QStringLiteral(VT480_TREND_INSTALLED),
     };
     for (const QString &program : Programs()) {
         files.insert(QStringLiteral("bin/") + program);

@@ -1,6 +1,6 @@
 // The Debian package as a packager checks it: built from this build with CPack, it carries the
-// installed files under /usr, depends on the packages the programs need at run time, and lintian
-// finds nothing to warn about.
+// installed files under /usr, depends on the packages the programs and the trend's module need at
+// run time, and lintian finds nothing to warn about.
 
 #include "installed.h"
 
@@ -69,8 +69,8 @@ TEST_F(DebianPackage, CarriesTheFilesAndDependsOnTheRuntimePackages)
     for (const QString &item : depends.output.split(QLatin1Char(','), Qt::SkipEmptyParts))
         names << item.trimmed().section(QLatin1Char(' '), 0, 0);
     for (const char *package :
-         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "libc6", "libstdc++6",
-          "fonts-wqy-microhei", "qt6-translations-l10n"}) {
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "libqt6charts6",
+          "libc6", "libstdc++6", "fonts-wqy-microhei", "qt6-translations-l10n"}) {
         EXPECT_TRUE(names.contains(QString::fromLatin1(package)))
             << package << " missing from: " << depends.output.toStdString();
     }

@@ -1,5 +1,6 @@
 // The installed programs as one starts them: --version and --help answer at once, without a
-// window or a display; the running console hands no descriptor to the programs it starts.
+// window or a display; the running console hands no descriptor to the programs it starts, and
+// leaves the charts to its trend module.
 
 #include "installed.h"
 #include "pty_pair.h"
@@ -7,6 +8,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
@@ -188,6 +192,78 @@ TEST_F(ProgramTest, TheRunningConsoleHoldsOnlyCloseOnExecDescriptors)
     ASSERT_TRUE(console.waitForFinished(30000));
     EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+}
+
+// The libraries a program or a module names to be loaded with it (its DT_NEEDED), as readelf
+// reads them.
+QStringList Needed(const QString &file)
+{
+    const Finished run = RunProgram(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
+    EXPECT_EQ(run.exitCode, 0) << run.all().toStdString();
+    QStringList needed;
+    const QRegularExpression entry(QStringLiteral("\\(NEEDED\\).*\\[(.*)\\]"));
+    for (const QString &line : run.output.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch())
+            needed << match.captured(1);
+    }
+    return needed;
+}
+
+QStringList ChartsAndTheirs(const QStringList &libraries)
+{
+    static const QRegularExpression charts(QStringLiteral("^lib(Qt6Charts|Qt6OpenGL|vt480-trend)"));
+    return libraries.filter(charts);
+}
+
+// The charts and the OpenGL libraries they bring come only with the trend window: the installed
+// console does not name them, a running one has not mapped them, and its trend module, which
+// names them, lies where the console looks for it.
+TEST_F(ProgramTest, TheConsoleLeavesTheChartsToItsTrendModule)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty())
+        GTEST_SKIP() << "readelf is not installed (binutils)";
+    const QString console = Program(QStringLiteral("vt480-console"));
+    EXPECT_EQ(ChartsAndTheirs(Needed(console)), QStringList());
+    const QString module = QDir::cleanPath(
+        QFileInfo(console).dir().filePath(QStringLiteral(VT480_TREND_FROM_PROGRAM)));
+    EXPECT_EQ(module, Installed(QStringLiteral(VT480_TREND_INSTALLED)));
+    ASSERT_TRUE(QFileInfo::exists(module));
+    EXPECT_TRUE(Needed(module).contains(QStringLiteral("libQt6Charts.so.6")))
+        << Needed(module).join(QLatin1Char(' ')).toStdString();
+
+    test::PtyPair line;
+    ASSERT_TRUE(line.isValid());
+    QProcess running;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VT480_COM1"), line.slavePath());
+    running.setProcessEnvironment(env);
+    CloseInheritedDescriptors(running);
+    running.start(console, {});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    const auto holdsPort = [&] {
+        const QList<Descriptor> held = Descriptors(running.processId());
+        return std::any_of(held.begin(), held.end(),
+                           [&](const Descriptor &d) { return d.target == line.slavePath(); });
+    };
+    QDeadlineTimer deadline(30000);
+    while (!holdsPort() && !deadline.hasExpired() && running.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(holdsPort()) << "the console did not open COM1: "
+                             << running.readAllStandardError().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(running.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QStringList mapped;
+    for (const QString &entry : QString::fromLocal8Bit(maps.readAll()).split(QLatin1Char('\n')))
+        mapped << QFileInfo(entry.section(QLatin1Char(' '), -1)).fileName();
+    mapped.removeDuplicates();
+    ASSERT_FALSE(mapped.filter(QStringLiteral("libQt6Widgets")).isEmpty()) << "no maps read";
+    EXPECT_EQ(ChartsAndTheirs(mapped), QStringList());
+
+    ::kill(pid_t(running.processId()), SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(30000));
+    EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "app/monitored_line.h"
 #include "monitor/traffic_text.h"
 #include "monitor_window/traffic_window.h"
-#include "monitor_window/trend_window.h"
+#include "trend_window/trend_window.h"
 #include "window/frm_main.h"
 
 #include <QAction>

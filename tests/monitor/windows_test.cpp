@@ -4,9 +4,9 @@
 #include "app/monitored_line.h"
 #include "monitor/traffic_text.h"
 #include "monitor_window/traffic_window.h"
-#include "monitor_window/trend_window.h"
 #include "support/local_zone.h"
 #include "support/wait.h"
+#include "trend_window/trend_window.h"
 #include "window/frm_main.h"
 #include "window/window_language.h"
 
@@ -564,6 +564,7 @@ TEST(MonitorWindowsTest, TheFormsMenuAndShortcutsOpenThemAndClosingStopsNothing)
     frmMain form;
     MonitoredLine line;
     MonitorWindows windows(form, line);
+    windows.setTrendModule(QStringLiteral(VT480_TREND_MODULE));
     EXPECT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
     ASSERT_EQ(form.actions().size(), 2);
     EXPECT_EQ(form.actions()[0]->text(), "通信记录");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class QAction;
@@ -9,12 +10,13 @@ namespace vt480 {
 
 class MonitoredLine;
 class TrafficWindow;
-class TrendWindow;
+class Trend;
 class frmMain;
 
 // The traffic log and the trend beside the main window: opened from the form's context menu or
 // with Ctrl+L and Ctrl+T from any of the program's windows, each made the first time it is asked
-// for. They close with the main window.
+// for. They close with the main window. The trend comes from its module, loaded then: when it
+// cannot be, a message box says so and everything else goes on.
 class MonitorWindows final : public QObject
 {
     Q_OBJECT
@@ -25,7 +27,9 @@ public:
     QAction *trafficAction() const { return m_trafficAction; }
     QAction *trendAction() const { return m_trendAction; }
     TrafficWindow *traffic() const { return m_traffic.get(); } // nullptr until first opened
-    TrendWindow *trend() const { return m_trend.get(); }
+    Trend *trend() const { return m_trend.get(); }
+    // The trend's module, by default where the program finds it (TrendModulePath).
+    void setTrendModule(const QString &path) { m_trendModule = path; }
 
     void showTraffic();
     void showTrend();
@@ -36,7 +40,8 @@ private:
     QAction *m_trafficAction = nullptr;
     QAction *m_trendAction = nullptr;
     std::unique_ptr<TrafficWindow> m_traffic;
-    std::unique_ptr<TrendWindow> m_trend;
+    std::unique_ptr<Trend> m_trend;
+    QString m_trendModule;
 };
 
 } // namespace vt480

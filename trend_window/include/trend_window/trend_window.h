@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/reading_store.h"
+#include "monitor_window/trend.h"
 
 #include <QChartView>
 #include <QTimer>
@@ -48,23 +49,22 @@ private:
 // the measured value), and the relay states as steps in a band of their own below, over the last
 // minute, ten minutes, hour or the whole run. It follows the newest reading until the operator
 // pans; pointing at the chart shows the nearest reading; while hidden it does no work.
-class TrendWindow final : public QWidget
+class TrendWindow final : public Trend
 {
     Q_OBJECT
 public:
-    enum Span { OneMinute, TenMinutes, OneHour, Everything };
     enum Line { Measured, AlarmHigh, AlarmLow, Relay1, Relay2, Lines };
 
     explicit TrendWindow(const ReadingStore &store, QWidget *parent = nullptr);
 
-    void setSpan(Span span);
+    void setSpan(Span span) override;
     bool following() const { return m_following; }
     void setFollowing(bool follow);
     // Moves the view by a fraction of its span, towards earlier times when positive.
     void pan(double fractionOfSpan);
     // Redraws from the store now rather than at the next refresh.
-    void refresh();
-    bool exportTo(const QString &path, QString *reason = nullptr) const;
+    void refresh() override;
+    bool exportTo(const QString &path, QString *reason = nullptr) const override;
 
     // The time and measured value of the reading nearest to wallMs within the view, marked on
     // the chart; empty, and no mark, where the view holds none.
@@ -113,3 +113,6 @@ private:
 };
 
 } // namespace vt480
+
+// The module's factory (see MakeTrendFunction), the one name the program looks up in it.
+extern "C" vt480::Trend *vt480_make_trend(const vt480::ReadingStore &store, QWidget *parent);

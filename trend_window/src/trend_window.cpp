@@ -1,4 +1,4 @@
-#include "monitor_window/trend_window.h"
+#include "trend_window/trend_window.h"
 
 #include "monitor_window/save_dialog.h"
 #include "monitor_window/whole_file.h"
@@ -167,7 +167,7 @@ void TrendChartView::keyPressEvent(QKeyEvent *event)
 }
 
 TrendWindow::TrendWindow(const ReadingStore &store, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_store(store)
+    : Trend(parent, Qt::Window), m_store(store)
 {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(tr("趋势"));
@@ -546,3 +546,8 @@ void TrendWindow::exportCsv()
 }
 
 } // namespace vt480
+
+vt480::Trend *vt480_make_trend(const vt480::ReadingStore &store, QWidget *parent)
+{
+    return new vt480::TrendWindow(store, parent);
+}
