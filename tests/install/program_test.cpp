@@ -194,15 +194,20 @@ TEST_F(ProgramTest, TheRunningConsoleHoldsOnlyCloseOnExecDescriptors)
     EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
 }
 
-// The libraries a program or a module names to be loaded with it (its DT_NEEDED), as readelf
-// reads them.
-QStringList Needed(const QString &file)
+// The dynamic section of a program or a module, as readelf prints it.
+QString DynamicSection(const QString &file)
 {
     const Finished run = RunProgram(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
     EXPECT_EQ(run.exitCode, 0) << run.all().toStdString();
+    return run.output;
+}
+
+// The libraries it names to be loaded with it (its DT_NEEDED).
+QStringList Needed(const QString &file)
+{
     QStringList needed;
     const QRegularExpression entry(QStringLiteral("\\(NEEDED\\).*\\[(.*)\\]"));
-    for (const QString &line : run.output.split(QLatin1Char('\n'))) {
+    for (const QString &line : DynamicSection(file).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = entry.match(line);
         if (match.hasMatch())
             needed << match.captured(1);
@@ -231,6 +236,9 @@ TEST_F(ProgramTest, TheConsoleLeavesTheChartsToItsTrendModule)
     ASSERT_TRUE(QFileInfo::exists(module));
     EXPECT_TRUE(Needed(module).contains(QStringLiteral("libQt6Charts.so.6")))
         << Needed(module).join(QLatin1Char(' ')).toStdString();
+    // Installed, it finds its libraries where the system keeps them, as the programs do.
+    EXPECT_FALSE(DynamicSection(module).contains(QStringLiteral("PATH)")))
+        << DynamicSection(module).toStdString();
 
     test::PtyPair line;
     ASSERT_TRUE(line.isValid());
