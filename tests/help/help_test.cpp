@@ -2,6 +2,7 @@
 // list opens, and why the open button could not open the port.
 
 #include "app/window_view.h"
+#include "modal_box.h"
 #include "pty_pair.h"
 #include "scripted_port.h"
 #include "serial/qt_serial_control.h"
@@ -26,49 +27,15 @@ namespace vt480 {
 namespace {
 
 using test::PtyPair;
+using test::ReadModalBox;
 using test::ScriptedPort;
+using test::SeenBox;
 
 constexpr const char *kAbsentDevice = "/dev/vt480-no-such-device";
 
 QString Utf8(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// What the operator saw in the one modal box that a click brought up.
-struct SeenBox
-{
-    int shown = 0;
-    QString caption, text, informative, detailed;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-    bool okButton = false;
-};
-
-// Clicks the button and reads the modal box it opens, then closes the box with its OK button.
-SeenBox ClickAndReadBox(QPushButton *button)
-{
-    SeenBox seen;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        ++seen.shown;
-        seen.caption = box->windowTitle();
-        seen.text = box->text();
-        seen.informative = box->informativeText();
-        seen.detailed = box->detailedText();
-        seen.icon = box->icon();
-        seen.buttons = static_cast<int>(box->buttons().size());
-        seen.okButton = box->button(QMessageBox::Ok) != nullptr;
-        box->done(QMessageBox::Ok);
-    });
-    poll.start();
-    button->click();
-    poll.stop();
-    return seen;
 }
 
 class HelpTest : public ::testing::Test
@@ -240,7 +207,7 @@ TEST_F(HelpTest, AUserOutsideTheDialoutGroupIsToldSoInTheTipAndTheBox)
         << Tip(2).toStdString();
 
     Point(1, pty.slavePath());
-    const SeenBox seen = ClickAndReadBox(form->cmdCom);
+    const SeenBox seen = ReadModalBox([&] { form->cmdCom->click(); });
     EXPECT_EQ(seen.shown, 1);
     EXPECT_EQ(seen.text, Utf8("串口已打开或被占用！"));
     EXPECT_EQ(seen.buttons, 1);
@@ -290,7 +257,7 @@ TEST_F(HelpTest, TheOpenButtonsBoxGivesTheReasonBelowItsText)
         else
             Point(1, c.device);
         form->ShowImage(Indicator::Connected);
-        const SeenBox seen = ClickAndReadBox(form->cmdCom);
+        const SeenBox seen = ReadModalBox([&] { form->cmdCom->click(); });
         EXPECT_EQ(seen.shown, 1);
         EXPECT_EQ(seen.text, Utf8("串口已打开或被占用！"));
         EXPECT_EQ(seen.caption, Utf8("出错提示"));
@@ -319,7 +286,7 @@ TEST_F(HelpTest, APermissionDeniedOpenNamesTheDialoutGroup)
         QStringLiteral("/dev/ttyS0: Permission error while opening the device")};
     SerialControl refusing(refusingPort);
     StartUp(refusing);
-    const SeenBox seen = ClickAndReadBox(form->cmdCom);
+    const SeenBox seen = ReadModalBox([&] { form->cmdCom->click(); });
     EXPECT_EQ(seen.shown, 1);
     EXPECT_EQ(seen.text, Utf8("串口已打开或被占用！"));
     EXPECT_EQ(seen.caption, Utf8("出错提示"));

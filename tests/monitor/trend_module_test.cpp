@@ -7,6 +7,7 @@
 #include "app/monitor_windows.h"
 #include "app/monitored_line.h"
 #include "app/trend_module.h"
+#include "modal_box.h"
 #include "monitor/reading_store.h"
 #include "monitor_window/traffic_window.h"
 #include "monitor_window/trend.h"
@@ -83,36 +84,6 @@ TEST(TrendModuleTest, TheChartsComeOnlyWithTheTrendFromBesideTheProgram)
     EXPECT_TRUE(first->isVisible());
 }
 
-// What the operator saw in the one modal box that an action brought up.
-struct SeenBox
-{
-    int shown = 0;
-    QString caption, text, informative;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-SeenBox TriggerAndReadBox(QAction *action)
-{
-    SeenBox seen;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        ++seen.shown;
-        seen.caption = box->windowTitle();
-        seen.text = box->text();
-        seen.informative = box->informativeText();
-        seen.icon = box->icon();
-        box->done(QMessageBox::Ok);
-    });
-    poll.start();
-    action->trigger();
-    poll.stop();
-    return seen;
-}
-
 TEST(TrendModuleTest, AMissingOrBrokenModuleSaysSoAndTheRestGoesOn)
 {
     QTemporaryDir dir;
@@ -147,7 +118,8 @@ TEST(TrendModuleTest, AMissingOrBrokenModuleSaysSoAndTheRestGoesOn)
 
             // Asked twice: the box comes each time and nothing is left half made.
             for (int ask = 0; ask < 2; ++ask) {
-                const SeenBox seen = TriggerAndReadBox(windows.trendAction());
+                const test::SeenBox seen =
+                    test::ReadModalBox([&] { windows.trendAction()->trigger(); });
                 EXPECT_EQ(seen.shown, 1);
                 EXPECT_EQ(seen.caption, QString::fromUtf8(l.caption));
                 EXPECT_EQ(seen.text, QString::fromUtf8(l.text));
