@@ -14,6 +14,7 @@
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace vt480::install {
@@ -147,6 +148,32 @@ QList<Descriptor> Descriptors(qint64 pid)
     return list;
 }
 
+// Starts the console (the installed program) offscreen with COM1 on the far end of the line and
+// waits until it holds the port, its start-up done: the descriptors it holds then, or nothing when
+// it does not get there.
+std::optional<QList<Descriptor>> StartHoldingPort(QProcess &console, const QString &program,
+                                                  const test::PtyPair &line,
+                                                  const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VT480_COM1"), line.slavePath());
+    console.setProcessEnvironment(env);
+    CloseInheritedDescriptors(console);
+    console.start(program, arguments);
+    if (!console.waitForStarted(10000))
+        return std::nullopt;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && console.state() == QProcess::Running) {
+        const QList<Descriptor> held = Descriptors(console.processId());
+        if (std::any_of(held.begin(), held.end(),
+                        [&](const Descriptor &d) { return d.target == line.slavePath(); }))
+            return held;
+        QThread::msleep(20);
+    }
+    return std::nullopt;
+}
+
 // The console started with COM1 on a pseudo-terminal: once it holds the port, its start-up is
 // done, and every descriptor it holds besides the standard three must be close-on-exec, or a
 // program it starts (the URL opener, the browser) inherits it and can write to the port or
@@ -156,28 +183,13 @@ TEST_F(ProgramTest, TheRunningConsoleHoldsOnlyCloseOnExecDescriptors)
     test::PtyPair line;
     ASSERT_TRUE(line.isValid());
     QProcess console;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VT480_COM1"), line.slavePath());
-    console.setProcessEnvironment(env);
-    CloseInheritedDescriptors(console);
-    console.start(Program(QStringLiteral("vt480-console")), {QStringLiteral("--no-such-option")});
-    ASSERT_TRUE(console.waitForStarted(10000));
-
-    QList<Descriptor> held;
-    const auto holdsPort = [&] {
-        held = Descriptors(console.processId());
-        return std::any_of(held.begin(), held.end(),
-                           [&](const Descriptor &d) { return d.target == line.slavePath(); });
-    };
-    QDeadlineTimer deadline(30000);
-    while (!holdsPort() && !deadline.hasExpired() && console.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_TRUE(holdsPort()) << "the console did not open COM1: "
-                             << console.readAllStandardError().toStdString();
+    const auto held = StartHoldingPort(console, Program(QStringLiteral("vt480-console")), line,
+                                       {QStringLiteral("--no-such-option")});
+    ASSERT_TRUE(held) << "the console did not open COM1: "
+                      << console.readAllStandardError().toStdString();
 
     int sockets = 0;
-    for (const Descriptor &d : held) {
+    for (const Descriptor &d : *held) {
         if (d.target.startsWith(QStringLiteral("socket:")))
             ++sockets;
         if (d.fd > 2) {
@@ -243,23 +255,8 @@ TEST_F(ProgramTest, TheConsoleLeavesTheChartsToItsTrendModule)
     test::PtyPair line;
     ASSERT_TRUE(line.isValid());
     QProcess running;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VT480_COM1"), line.slavePath());
-    running.setProcessEnvironment(env);
-    CloseInheritedDescriptors(running);
-    running.start(console, {});
-    ASSERT_TRUE(running.waitForStarted(10000));
-    const auto holdsPort = [&] {
-        const QList<Descriptor> held = Descriptors(running.processId());
-        return std::any_of(held.begin(), held.end(),
-                           [&](const Descriptor &d) { return d.target == line.slavePath(); });
-    };
-    QDeadlineTimer deadline(30000);
-    while (!holdsPort() && !deadline.hasExpired() && running.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_TRUE(holdsPort()) << "the console did not open COM1: "
-                             << running.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartHoldingPort(running, console, line, {}))
+        << "the console did not open COM1: " << running.readAllStandardError().toStdString();
     QFile maps(QStringLiteral("/proc/%1/maps").arg(running.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     QStringList mapped;
